@@ -1,0 +1,47 @@
+# Shared target helpers. Every library globs its own folder, so adding a
+# source file never needs a CMakeLists change.
+
+set(DMX_WARNINGS -Wall -Wextra -Werror)
+
+function(dmx_apply_sanitizers)
+  if(DMX_SANITIZE)
+    set(flags -fsanitize=${DMX_SANITIZE} -fno-omit-frame-pointer)
+    if(NOT DMX_SANITIZE STREQUAL "thread")
+      list(APPEND flags -fno-sanitize-recover=all)
+    endif()
+    add_compile_options(${flags})
+    add_link_options(-fsanitize=${DMX_SANITIZE})
+  endif()
+endfunction()
+
+# dmx_add_library(NAME DIR [DEPS ...]): a static library of every .cpp below DIR.
+function(dmx_add_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${dir}/*.h")
+  if(sources)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_compile_options(${name} PRIVATE ${DMX_WARNINGS})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# dmx_add_test(NAME DIR [DEPS ...]): one GoogleTest executable of every .cpp below DIR.
+function(dmx_add_test name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${DMX_WARNINGS})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE DMX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} dmx_test_support GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds every configuration and runs every test: sanitized debug, release,
+# ThreadSanitizer for the threaded tests, the Windows cross build, and each
+# fuzz target for a few seconds. Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/lib/packages.sh
+dmx_need_packages "${DMX_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
+
+jobs=$(nproc)
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+
+run_preset() {
+  local preset=$1
+  echo "=== ${preset}: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+}
+
+for preset in debug release; do
+  run_preset "$preset"
+  echo "=== ${preset}: tests"
+  ctest --preset "$preset" -j "$jobs" --no-tests=error
+done
+
+run_preset tsan
+echo "=== tsan: threaded tests"
+TSAN_OPTIONS="halt_on_error=1" ctest --preset tsan -j "$jobs" --no-tests=ignore
+
+run_preset mingw
+
+echo "=== fuzz"
+tools/fuzz.sh "${DMX_FUZZ_SECONDS:-5}"
+
+echo "=== all tests passed"
