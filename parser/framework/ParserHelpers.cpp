@@ -1,0 +1,52 @@
+#include "parser/framework/ParserHelpers.h"
+
+#include <limits>
+
+namespace SPL {
+
+int32_t CopyWithoutEmulationPrevention(const uint8_t* source, int32_t length, uint8_t* destination) {
+    if (source == nullptr || destination == nullptr || length <= 0) {
+        return 0;
+    }
+    // The last three source bytes; non-zero so nothing before the source counts.
+    uint8_t b0 = 0xFF, b1 = 0xFF, b2 = 0xFF;
+    int32_t written = 0;
+    for (int32_t i = 0; i < length; ++i) {
+        if (b0 == 0x00 && b1 == 0x00 && b2 == 0x01) {
+            return i + 1;
+        }
+        const uint8_t b = source[i];
+        if (!(b == 0x03 && b1 == 0x00 && b2 == 0x00)) {
+            destination[written++] = b;
+        }
+        b0 = b1;
+        b1 = b2;
+        b2 = b;
+    }
+    return length;
+}
+
+uint32_t BitWidthOf(uint32_t n) {
+    // 64-bit so that the doubling cannot wrap for n above 2^31.
+    uint32_t k = 1;
+    uint64_t w = 2;
+    while (w < n) {
+        w *= 2;
+        ++k;
+    }
+    return k;
+}
+
+int64_t Convert90kHzTo100ns(int64_t t) {
+    const int64_t ticks = t / 9;
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
+    if (ticks > kLimit) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (ticks < -kLimit) {
+        return std::numeric_limits<int64_t>::min();
+    }
+    return ticks * 1000;
+}
+
+}  // namespace SPL

@@ -1,0 +1,23 @@
+#pragma once
+// Stateless helpers shared by header parsers of several formats.
+
+#include <cstdint>
+
+namespace SPL {
+
+// Copies source to destination, dropping the 03 of every 00 00 03, and stops
+// at a start-code prefix: when the three bytes before the current one were
+// 00 00 01 it returns the bytes read, the current one included but not
+// written. Otherwise returns length. destination must hold length bytes.
+int32_t CopyWithoutEmulationPrevention(const uint8_t* source, int32_t length, uint8_t* destination);
+
+// Bits needed to code values below n: 1 for n below 3, else the smallest k
+// with 2^k >= n.
+uint32_t BitWidthOf(uint32_t n);
+
+// (t / 9, truncated toward zero) x 1000: a multiple of 1000, unlike the
+// rounded t x 2000 / 18 used for PES time stamps. Saturates at the 64-bit
+// range for values whose result does not fit.
+int64_t Convert90kHzTo100ns(int64_t t);
+
+}  // namespace SPL
