@@ -16,6 +16,8 @@ command -v ffmpeg >/dev/null || { echo "needs ffmpeg (apt-get install ffmpeg)"; 
 
 SECONDS_LONG=${SECONDS_LONG:-1}
 VIDEO=(-f lavfi -i "testsrc=size=176x144:rate=25:duration=${SECONDS_LONG}")
+# testsrc2 moves enough that libx264 chooses B-frames (on testsrc it chooses none).
+MOTION=(-f lavfi -i "testsrc2=size=176x144:rate=25:duration=${SECONDS_LONG}")
 AUDIO=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=${SECONDS_LONG}")
 STEREO=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=${SECONDS_LONG}"
         -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=${SECONDS_LONG}")
@@ -41,9 +43,38 @@ for s in json.load(sys.stdin)["streams"]:
   rm -f "/tmp/dmx-extract.$$"
 }
 
-make() {  # make NAME ffmpeg-arguments...
+make() {  # make NAME ffmpeg-arguments...; VFLAGS=+ildct... adds codec flags to +bitexact
   local name=$1; shift
-  ff "$@" "${EXACT[@]}" "$name"
+  ff "$@" "${EXACT[@]}" ${VFLAGS:+-flags:v "+bitexact$VFLAGS"} "$name"
   oracle "$name"
   echo "$name: $(stat -c %s "$name") bytes"
+}
+
+programs_oracle() {  # ffprobe's programs, PMT PIDs and per-stream stream types, key=value CSV
+  ffprobe -v error -show_programs -show_streams -of csv=nokey=0 "$1" > "$1.programs.csv"
+}
+
+frames_oracle() {  # the first video stream's decoded frames, in output order, with a header row
+  ffprobe -v error -select_streams v:0 -show_frames -of json "$1" | python3 -c '
+import json, sys
+cols = ["key_frame", "pict_type", "pts", "pkt_dts", "best_effort_timestamp", "pkt_pos", "pkt_size",
+        "coded_picture_number", "display_picture_number", "interlaced_frame", "top_field_first",
+        "repeat_pict", "width", "height"]
+print(",".join(["n"] + cols))
+for n, f in enumerate(json.load(sys.stdin)["frames"]):
+    print(",".join([str(n)] + [str(f.get(c, "")) for c in cols]))' > "$1.frames.csv"
+}
+
+trace_oracle() {  # every header the trace_headers filter reads: "bit-position name bits = value"
+  ffmpeg -nostdin -hide_banner -nostats -v info -i "$1" -map 0:v:0 -c copy -bsf:v trace_headers -f null - 2>&1 |
+    sed -n 's/^\[trace_headers @ 0x[0-9a-f]*\] //p' > "$1.trace.txt"
+}
+
+make_video() {  # make_video NAME ffmpeg-arguments...: make plus the video oracles
+  local name=$1
+  make "$@"
+  frames_oracle "$name"
+  case $(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$name") in
+    mpeg2video|h264) trace_oracle "$name" ;;
+  esac
 }
