@@ -1,0 +1,19 @@
+#pragma once
+// Sync scanner of the ADTS frame: stops where its sync test passes.
+
+#include "parser/elementary/aac/AACHdr.h"
+#include "parser/framework/BaseParserSimple.h"
+
+namespace SPL_AAC {
+
+class AACParser : public SPL::BaseParserSimple {
+public:
+    static constexpr uint32_t kStep = 4;
+    static constexpr uint32_t kMinimumRemaining = 10;
+
+    AACParser() : BaseParserSimple(kStep, kMinimumRemaining) {}
+
+    bool IsSync(const uint8_t* p) override { return AACHdr::IsSync(p); }
+};
+
+}  // namespace SPL_AAC

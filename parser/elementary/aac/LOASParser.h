@@ -1,0 +1,19 @@
+#pragma once
+// Sync scanner of the LOAS frame: stops where its sync test passes.
+
+#include "parser/elementary/aac/LOASAudioSyncStreamHdr.h"
+#include "parser/framework/BaseParserSimple.h"
+
+namespace SPL_AAC {
+
+class LOASParser : public SPL::BaseParserSimple {
+public:
+    static constexpr uint32_t kStep = 4;
+    static constexpr uint32_t kMinimumRemaining = 10;
+
+    LOASParser() : BaseParserSimple(kStep, kMinimumRemaining) {}
+
+    bool IsSync(const uint8_t* p) override { return LOASAudioSyncStreamHdr::IsSync(p); }
+};
+
+}  // namespace SPL_AAC
