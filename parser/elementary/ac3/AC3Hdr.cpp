@@ -173,8 +173,15 @@ bool AC3Hdr::ParseClassic(const uint8_t* data, int32_t size) {
 }
 
 bool AC3Hdr::DiffersFrom(const AC3Hdr& other) const {
-    return !IsValid() || !other.IsValid() || samplingFrequency != other.samplingFrequency ||
-           frameSize != other.frameSize;
+    if (!IsValid() || !other.IsValid() || samplingFrequency != other.samplingFrequency) {
+        return true;
+    }
+    if (!IsEnhanced() && !other.IsEnhanced()) {
+        // The two codes of a pair are one bit rate: at 44.1 kHz an encoder
+        // switches between them to pad its frames, as MPEG audio does.
+        return frmsizecod / 2 != other.frmsizecod / 2;
+    }
+    return frameSize != other.frameSize;
 }
 
 }  // namespace SPL_AC3

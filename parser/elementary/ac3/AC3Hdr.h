@@ -26,7 +26,9 @@ public:
     // The first two bytes are 0B 77; sets the byte-order flag.
     bool CheckSync(const uint8_t* p);
     // True when either header is invalid, or the sampling frequencies or the
-    // frame sizes differ.
+    // frame sizes differ; for two AC-3 frames, when their frame-size codes
+    // name different bit rates (the 44.1 kHz sizes of one rate differ by a
+    // padding word).
     bool DiffersFrom(const AC3Hdr& other) const;
 
     // Bytes of the sync frame for an AC-3 frmsizecod and fscod (0 when either

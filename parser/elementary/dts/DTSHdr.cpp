@@ -58,6 +58,27 @@ bool DTSHdr::Parse(const uint8_t* data, int32_t size) {
     aspf = static_cast<uint8_t>(reader.ReadBit());
     lff = static_cast<uint8_t>(reader.ReadBits(2));
     hflag = static_cast<uint8_t>(reader.ReadBit());
+    if (reader.IsOverrun()) {
+        return false;
+    }
+    ReadTrailingFields(reader);
+    SetValid(true);
+    return true;
+}
+
+void DTSHdr::ReadTrailingFields(SPL::BitstreamReader& reader) {
+    // Beyond what a parse loop guarantees at a sync: read only when all are
+    // there, else they stay 0 (unknown); the frame itself is fine.
+    hcrc = 0;
+    filts = 0;
+    vernum = 0;
+    chist = 0;
+    bitsPerSample = 0;
+    sumf = 0;
+    const int32_t needed = (cpf != 0 ? 16 : 0) + 11;
+    if (reader.GetBitsLeft() < needed) {
+        return;
+    }
     if (cpf != 0) {
         hcrc = static_cast<uint16_t>(reader.ReadBits(16));
     }
@@ -66,11 +87,6 @@ bool DTSHdr::Parse(const uint8_t* data, int32_t size) {
     chist = static_cast<uint8_t>(reader.ReadBits(2));
     bitsPerSample = kBitsByPcmr[reader.ReadBits(3) & 7u];
     sumf = static_cast<uint8_t>(reader.ReadBit());
-    if (reader.IsOverrun()) {
-        return false;
-    }
-    SetValid(true);
-    return true;
 }
 
 bool DTSHdr::SetSamplingFrequency(uint32_t code) {

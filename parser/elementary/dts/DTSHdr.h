@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace SPL {
+class BitstreamReader;
+}
+
 namespace SPL_DTS {
 
 class DTSHdr : public SPL::BaseHeaderSimple {
@@ -38,7 +42,8 @@ public:
     uint8_t GetLff() const { return lff; }
     uint8_t GetExtAudio() const { return extAudio; }
     uint8_t GetExtAudioId() const { return extAudioId; }
-    // From the source PCM resolution code: 16, 20 or 24; 0 for a reserved code.
+    // From the source PCM resolution code: 16, 20 or 24; 0 for a reserved
+    // code or when the bytes given end before it.
     uint8_t GetBitsPerSample() const { return bitsPerSample; }
     uint8_t GetVernum() const { return vernum; }
     bool Is14Bit() const { return is14Bit != 0; }
@@ -50,6 +55,8 @@ public:
 
 private:
     bool SetSamplingFrequency(uint32_t code);
+    // HCRC to SUMF, after HFLAG.
+    void ReadTrailingFields(SPL::BitstreamReader& reader);
     void SetBitrate(uint32_t code);
 
     uint8_t ftype = 0;

@@ -246,6 +246,24 @@ TEST(AC3HdrTest, DiffersFromComparesFrequencyAndFrameSize) {
     EXPECT_TRUE(a.DiffersFrom(SPL_AC3::AC3Hdr{}));
 }
 
+TEST(AC3HdrTest, TheTwoCodesOfAPairAreOneRate) {
+    Ac3 f;
+    f.fscod = 1;
+    f.frmsizecod = 20;
+    const SPL_AC3::AC3Hdr even = ParseOk(Ac3Frame(f, 834));
+    f.frmsizecod = 21;
+    const SPL_AC3::AC3Hdr odd = ParseOk(Ac3Frame(f, 836));
+    EXPECT_EQ(odd.GetFrameSize(), 836);
+    EXPECT_FALSE(even.DiffersFrom(odd));
+    f.frmsizecod = 22;
+    EXPECT_TRUE(odd.DiffersFrom(ParseOk(Ac3Frame(f, 974))));
+    // E-AC-3 frames compare their sizes.
+    Eac3 e;
+    const SPL_AC3::AC3Hdr e1 = ParseOk(Eac3Frame(e));
+    e.frmsiz = 766;
+    EXPECT_TRUE(e1.DiffersFrom(ParseOk(Eac3Frame(e))));
+}
+
 TEST(AC3HdrTest, CopyKeepsFieldsAndValidity) {
     Eac3 f;
     f.numblkscod = 1;

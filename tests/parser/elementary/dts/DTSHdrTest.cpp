@@ -106,16 +106,22 @@ TEST(DTSHdrTest, RefusedHeaders) {
 TEST(DTSHdrTest, CutHeaderFails) {
     DtsCore f;
     f.cpf = 1;
+    f.pcmr = 5;
     const std::vector<uint8_t> frame = DtsCoreFrame(f);
-    // With the header CRC the fields end in byte 15.
-    for (int32_t size = 0; size < 15; ++size) {
+    // The fields up to HFLAG end in byte 11.
+    for (int32_t size = 0; size < 11; ++size) {
         const std::vector<uint8_t> cut(frame.begin(), frame.begin() + size);
         SPL_DTS::DTSHdr h;
         EXPECT_FALSE(h.Parse(size == 0 ? nullptr : cut.data(), size)) << size;
     }
-    const std::vector<uint8_t> whole(frame.begin(), frame.begin() + 15);
-    SPL_DTS::DTSHdr h;
-    EXPECT_TRUE(h.Parse(whole.data(), 15));
+    // The fields after it (here with the header CRC, up to byte 15) are read
+    // only when all of them are there.
+    for (int32_t size = 11; size <= 15; ++size) {
+        const std::vector<uint8_t> cut(frame.begin(), frame.begin() + size);
+        SPL_DTS::DTSHdr h;
+        EXPECT_TRUE(h.Parse(cut.data(), size)) << size;
+        EXPECT_EQ(h.GetBitsPerSample(), size == 15 ? 24 : 0) << size;
+    }
 }
 
 TEST(DTSHdrTest, BitsPerSampleFromTheSourceResolution) {
@@ -207,7 +213,7 @@ TEST(DTSHDHdrTest, WithoutStaticFieldsTheLastClockStays) {
     ASSERT_TRUE(h.Parse(withFields.data(), static_cast<int32_t>(withFields.size())));
     DtsHd bare;
     bare.staticFields = 0;
-    bare.headerSize = 8;
+    bare.headerSize = 12;
     const std::vector<uint8_t> without = DtsHdSubstream(bare);
     ASSERT_TRUE(h.Parse(without.data(), static_cast<int32_t>(without.size())));
     EXPECT_EQ(h.GetReferenceClock(), 48000);
