@@ -31,13 +31,19 @@ TEST_P(AC3RealStreamTest, FramesAndFieldsMatchFfprobe) {
         EXPECT_EQ(s.header.IsEnhanced(), stream->codecName == "eac3") << name;
         EXPECT_EQ(s.header.GetSamplingFrequency(), stream->sampleRate) << name;
         EXPECT_EQ(s.header.GetChannelCount(), stream->channels) << name;
-        EXPECT_EQ(s.header.GetBitrate(), static_cast<uint32_t>(stream->bitRate)) << name;
+        if (stream->sampleRate == 44100) {
+            // The rate of each padded or unpadded frame, around the nominal one.
+            EXPECT_NEAR(s.header.GetBitrate(), stream->bitRate, stream->bitRate / 400) << name;
+        } else {
+            EXPECT_EQ(s.header.GetBitrate(), static_cast<uint32_t>(stream->bitRate)) << name;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AC3RealStreamTest,
                          ::testing::Values("audio.ac3", "ac3_384k_2ch.ac3", "ac3_384k_6ch.ac3", "ac3_448k_2ch.ac3",
-                                           "ac3_448k_6ch.ac3", "eac3_192k_2ch.eac3", "eac3_384k_6ch.eac3"));
+                                           "ac3_448k_6ch.ac3", "ac3_44100_192k_mono.ac3", "eac3_192k_2ch.eac3",
+                                           "eac3_384k_6ch.eac3"));
 
 TEST(AC3RealStreamTest, FrameSizeCodesOfTheRates) {
     const struct {

@@ -31,9 +31,10 @@ TEST_P(AESRealStreamTest, FramesAndFieldsMatchFfprobe) {
         EXPECT_EQ(s.header.GetSamplingFrequency(), stream->sampleRate) << name;
         EXPECT_EQ(s.header.GetBitrate(), static_cast<uint32_t>(stream->bitRate)) << name;
         EXPECT_EQ(s.header.GetMode() == 3, stream->channels == 1) << name;
-        EXPECT_EQ(s.header.GetVersionId(), stream->sampleRate >= 32000 ? SPL_AES::AESHdr::kVersion1
-                                                                      : SPL_AES::AESHdr::kVersion2)
-            << name;
+        const uint32_t version = stream->sampleRate >= 32000   ? SPL_AES::AESHdr::kVersion1
+                                 : stream->sampleRate >= 16000 ? SPL_AES::AESHdr::kVersion2
+                                                               : SPL_AES::AESHdr::kVersion25;
+        EXPECT_EQ(s.header.GetVersionId(), version) << name;
     }
 }
 
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Files, AESRealStreamTest,
                          ::testing::Values("audio.mp2", "mp2_24000_64k_mono.mp2", "mp2_32000_64k_mono.mp2",
                                            "mp2_44100_192k_stereo.mp2", "mp2_48000_384k_stereo.mp2",
                                            "mp3_22050_64k_mono.mp3", "mp3_32000_96k_mono.mp3",
-                                           "mp3_44100_128k_stereo.mp3", "mp3_48000_320k_stereo.mp3"));
+                                           "mp3_44100_128k_stereo.mp3", "mp3_48000_320k_stereo.mp3",
+                                           "mp3_11025_32k_mono.mp3"));
 
 TEST(AESRealStreamTest, PaddedFramesOf44100Alternate) {
     const std::vector<Seen> seen = Parse("mp3_44100_128k_stereo.mp3");

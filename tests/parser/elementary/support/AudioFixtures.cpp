@@ -28,9 +28,15 @@ private:
     size_t bits_ = 0;
 };
 
+// Grows (with noise, as coded audio looks) or cuts bytes to size.
 Bytes PadTo(Bytes bytes, size_t size) {
-    bytes.resize(std::max(bytes.size(), size), 0);
+    const size_t start = bytes.size();
     bytes.resize(size);
+    uint32_t state = 0x9E3779B9u ^ static_cast<uint32_t>(size);
+    for (size_t i = start; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = static_cast<uint8_t>(state >> 24);
+    }
     return bytes;
 }
 
@@ -182,8 +188,10 @@ Bytes LoasFrame(const Loas& f) {
             }
             mux.Put(left, 8);
         }
+        uint32_t state = 0x2545F491u + sub;
         for (uint32_t i = 0; i < f.payloadBytes * programs; ++i) {
-            mux.Put(0, 8);
+            state = state * 1664525u + 1013904223u;
+            mux.Put(state >> 24, 8);
         }
     }
     const Bytes element = mux.Take();

@@ -1,7 +1,8 @@
 #pragma once
 // Hand-built audio frames and packet headers for the elementary-stream
-// tests, written bit by bit with SPL::BitstreamWriter. Frame bodies are zero
-// except where a format's check (a CRC) needs bytes.
+// tests, written bit by bit with SPL::BitstreamWriter. Frame bodies are
+// deterministic noise, as coded audio looks; CRCs are computed where a
+// format's parser checks them (DTS-HD) or its decoders do (E-AC-3).
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ struct MpegAudio {
 };
 // The 4 header bytes.
 Bytes MpegAudioHeader(const MpegAudio& f);
-// A whole frame of frameSize bytes (the header, then zeros).
+// A whole frame of frameSize bytes (the header, then noise).
 Bytes MpegAudioFrame(const MpegAudio& f, uint32_t frameSize);
 
 struct Ac3 {
@@ -93,7 +94,7 @@ struct Loas {
     // A second program whose one layer reuses the first one's configuration.
     bool secondProgramSameConfig = false;
 };
-// A whole LOAS frame: sync, length, AudioMuxElement, zero payload.
+// A whole LOAS frame: sync, length, AudioMuxElement, noise payload.
 Bytes LoasFrame(const Loas& f);
 
 struct DtsCore {
