@@ -6,6 +6,12 @@
 // point into the input and that the loops' counters stay in range; the
 // sanitizers report any read outside the exact heap copy.
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include "parser/elementary/aac/AACParser.h"
 #include "parser/elementary/aac/AACParserConsumer.h"
 #include "parser/elementary/aac/AACStream.h"
@@ -35,12 +41,6 @@
 #include "parser/framework/BaseNotify.h"
 #include "parser/framework/ParserProcessor.h"
 #include "parser/framework/ParserProcessorInPlace.h"
-
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace {
 

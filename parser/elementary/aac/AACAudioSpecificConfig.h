@@ -3,9 +3,9 @@
 // sampling frequency and channel configuration, followed by the
 // GASpecificConfig that the AAC object types add.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL {
 class BitstreamReader;

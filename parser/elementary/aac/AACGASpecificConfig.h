@@ -2,9 +2,9 @@
 // The GASpecificConfig that follows the AudioSpecificConfig of the AAC object
 // types; its bits are consumed, nothing of it is kept.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL {
 class BitstreamReader;

@@ -16,9 +16,7 @@ constexpr int32_t kMaxBytesPerChannel = 768;
 
 bool AACHdr::IsSync(const uint8_t* p) { return p[0] == 0xFF && (p[1] & 0xF0) == 0xF0; }
 
-uint32_t AACHdr::SamplingFrequencyFromIndex(uint32_t index) {
-    return index < 12 ? kSamplingFrequencies[index] : 0;
-}
+uint32_t AACHdr::SamplingFrequencyFromIndex(uint32_t index) { return index < 12 ? kSamplingFrequencies[index] : 0; }
 
 bool AACHdr::Parse(const uint8_t* data, int32_t size) {
     Reset();

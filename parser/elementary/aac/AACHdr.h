@@ -3,9 +3,9 @@
 // Transport Stream), with the sampling frequency, channel count and
 // duration it implies.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL_AAC {
 

@@ -3,10 +3,10 @@
 // programs and layers, numbered as streams, with each stream's frame-length
 // type and AudioSpecificConfig. Fixed arrays, so parsing allocates nothing.
 
+#include <cstdint>
+
 #include "parser/elementary/aac/AACAudioSpecificConfig.h"
 #include "parser/framework/BaseHeader.h"
-
-#include <cstdint>
 
 namespace SPL {
 class BitstreamReader;

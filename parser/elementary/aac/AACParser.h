@@ -1,5 +1,5 @@
 #pragma once
-// Sync scanner of the ADTS frame: stops where its sync test passes.
+// The sync scanner of ADTS frames (12-bit sync).
 
 #include "parser/elementary/aac/AACHdr.h"
 #include "parser/framework/BaseParserSimple.h"

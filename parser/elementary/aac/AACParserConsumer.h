@@ -1,9 +1,9 @@
 #pragma once
-// Turns a sync position of the ADTS frame into an event carrying its parsed
+// Turns the sync of an ADTS frame into an event carrying its parsed
 // AACHdr; one header and one event, reused at every sync.
 
-#include "parser/elementary/common/FrameParserConsumer.h"
 #include "parser/elementary/aac/AACHdr.h"
+#include "parser/elementary/common/FrameParserConsumer.h"
 
 namespace SPL_AAC {
 

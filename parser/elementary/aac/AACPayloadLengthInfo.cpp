@@ -1,9 +1,9 @@
 #include "parser/elementary/aac/AACPayloadLengthInfo.h"
 
+#include <cstdint>
+
 #include "parser/elementary/aac/AACLATMStreamMuxConfig.h"
 #include "parser/framework/BitstreamReader.h"
-
-#include <cstdint>
 
 namespace SPL_AAC {
 

@@ -2,9 +2,9 @@
 // The PayloadLengthInfo of one LATM subframe: the payload length of every
 // stream the StreamMuxConfig describes.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL {
 class BitstreamReader;

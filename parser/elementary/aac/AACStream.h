@@ -1,12 +1,12 @@
 #pragma once
-// The stream of a bare or embedded ADTS elementary stream: each
-// AACHdr event notifies the listeners with state AACStreamState_ADTSFrame and
-// consumes the whole frame. The demultiplexer overrides the handlers.
-
-#include "parser/elementary/common/FrameStream.h"
-#include "parser/elementary/aac/AACHdr.h"
+// The stream of ADTS AAC payload, bare or inside a container: every frame
+// notifies the listeners (state AACStreamState_ADTSFrame) and is consumed
+// whole. The demultiplexer's adapters override its handlers.
 
 #include <cstdint>
+
+#include "parser/elementary/aac/AACHdr.h"
+#include "parser/elementary/common/FrameStream.h"
 
 namespace SPL_AAC {
 

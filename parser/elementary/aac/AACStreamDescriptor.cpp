@@ -1,13 +1,13 @@
 #include "parser/elementary/aac/AACStreamDescriptor.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "parser/elementary/aac/AACLATMStreamMuxConfig.h"
 #include "parser/elementary/aac/AACParser.h"
 #include "parser/elementary/aac/AACPayloadLengthInfo.h"
 #include "parser/elementary/aac/LOASAudioSyncStreamHdr.h"
 #include "parser/framework/BitstreamReader.h"
-
-#include <algorithm>
-#include <cstdint>
 
 namespace SPL_AAC {
 

@@ -4,10 +4,10 @@
 // found; its data copy holds one ADTS frame, or the first bytes of the LOAS
 // frame that carried the configuration.
 
+#include <cstdint>
+
 #include "parser/elementary/aac/AACHdr.h"
 #include "parser/framework/BaseStreamDetector.h"
-
-#include <cstdint>
 
 namespace SPL_AAC {
 

@@ -4,11 +4,11 @@
 // because a frame may reuse the previous one, and each subframe's payload
 // lengths. The record is large (fixed arrays); its consumer holds one.
 
+#include <cstdint>
+
 #include "parser/elementary/aac/AACLATMStreamMuxConfig.h"
 #include "parser/elementary/aac/AACPayloadLengthInfo.h"
 #include "parser/framework/BaseHeader.h"
-
-#include <cstdint>
 
 namespace SPL_AAC {
 

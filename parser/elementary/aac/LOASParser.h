@@ -1,5 +1,5 @@
 #pragma once
-// Sync scanner of the LOAS frame: stops where its sync test passes.
+// The sync scanner of LOAS frames (11-bit sync 0x2B7).
 
 #include "parser/elementary/aac/LOASAudioSyncStreamHdr.h"
 #include "parser/framework/BaseParserSimple.h"

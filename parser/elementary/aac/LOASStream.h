@@ -1,13 +1,13 @@
 #pragma once
-// The stream of a bare or embedded LOAS elementary stream: each
-// LOASAudioSyncStreamHdr event notifies the listeners with state AACStreamState_LOASFrame and
-// consumes the whole frame. The demultiplexer overrides the handlers.
-
-#include "parser/elementary/aac/AACStream.h"
-#include "parser/elementary/common/FrameStream.h"
-#include "parser/elementary/aac/LOASAudioSyncStreamHdr.h"
+// The stream of LOAS/LATM AAC payload: every LOAS frame notifies the
+// listeners (state AACStreamState_LOASFrame) and is consumed whole. No parse
+// loop of the system runs over it; it completes the LOAS family.
 
 #include <cstdint>
+
+#include "parser/elementary/aac/AACStream.h"
+#include "parser/elementary/aac/LOASAudioSyncStreamHdr.h"
+#include "parser/elementary/common/FrameStream.h"
 
 namespace SPL_AAC {
 

@@ -9,9 +9,9 @@ namespace {
 // Words per sync frame at 44.1 kHz for each frmsizecod pair (the first code of
 // a pair; the second adds one word). At 48 kHz a frame has 2 words per kbit/s
 // of nominal rate, at 32 kHz 3.
-constexpr uint16_t kNominalKbps[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
+constexpr uint16_t kNominalKbps[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
                                        192, 224, 256, 320, 384, 448, 512, 576, 640};
-constexpr uint16_t kWords44[19] = {69, 87, 104, 121, 139, 174, 208, 243, 278, 348,
+constexpr uint16_t kWords44[19] = {69,  87,  104, 121, 139, 174, 208,  243,  278, 348,
                                    417, 487, 557, 696, 835, 975, 1114, 1253, 1393};
 
 // Full-bandwidth channels by acmod (1+1 dual mono counts as two).
@@ -22,9 +22,7 @@ constexpr int32_t kMinimumHeaderBytes = 6;  // up to bsid
 
 }  // namespace
 
-bool AC3Hdr::IsSyncWord(const uint8_t* p) {
-    return (p[0] == 0x0B && p[1] == 0x77) || (p[0] == 0x77 && p[1] == 0x0B);
-}
+bool AC3Hdr::IsSyncWord(const uint8_t* p) { return (p[0] == 0x0B && p[1] == 0x77) || (p[0] == 0x77 && p[1] == 0x0B); }
 
 bool AC3Hdr::CheckSync(const uint8_t* p) {
     if (p[0] != 0x0B || p[1] != 0x77) {

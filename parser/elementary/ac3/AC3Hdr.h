@@ -3,9 +3,9 @@
 // with the frame size, bit rate, duration and channel count it implies.
 // A field that a frame does not carry keeps the value of an earlier parse.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL_AC3 {
 

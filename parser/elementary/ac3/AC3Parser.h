@@ -1,5 +1,6 @@
 #pragma once
-// Sync scanner of the AC-3 or E-AC-3 sync frame: stops where its sync test passes.
+// The sync scanner of AC-3 and E-AC-3 sync frames: 0B 77, and the
+// byte-swapped 77 0B, which the consumer then refuses.
 
 #include "parser/elementary/ac3/AC3Hdr.h"
 #include "parser/framework/BaseParserSimple.h"

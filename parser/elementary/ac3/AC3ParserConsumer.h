@@ -1,9 +1,9 @@
 #pragma once
-// Turns a sync position of the AC-3 or E-AC-3 sync frame into an event carrying its parsed
+// Turns the sync of an AC-3 or E-AC-3 sync frame into an event carrying its parsed
 // AC3Hdr; one header and one event, reused at every sync.
 
-#include "parser/elementary/common/FrameParserConsumer.h"
 #include "parser/elementary/ac3/AC3Hdr.h"
+#include "parser/elementary/common/FrameParserConsumer.h"
 
 namespace SPL_AC3 {
 

@@ -1,12 +1,12 @@
 #pragma once
-// The stream of a bare or embedded AC-3 or E-AC-3 sync elementary stream: each
-// AC3Hdr event notifies the listeners with state AC3StreamState_SyncFrame and
-// consumes the whole frame. The demultiplexer overrides the handlers.
-
-#include "parser/elementary/common/FrameStream.h"
-#include "parser/elementary/ac3/AC3Hdr.h"
+// The stream of AC-3 or E-AC-3 payload, bare or inside a container: every sync frame
+// notifies the listeners (state AC3StreamState_SyncFrame) and is consumed
+// whole. The demultiplexer's adapters override its handlers.
 
 #include <cstdint>
+
+#include "parser/elementary/ac3/AC3Hdr.h"
+#include "parser/elementary/common/FrameStream.h"
 
 namespace SPL_AC3 {
 

@@ -1,9 +1,9 @@
 #include "parser/elementary/ac3/AC3StreamDescriptor.h"
 
-#include "parser/elementary/ac3/AC3Parser.h"
-
 #include <algorithm>
 #include <cstdint>
+
+#include "parser/elementary/ac3/AC3Parser.h"
 
 namespace SPL_AC3 {
 

@@ -2,10 +2,10 @@
 // Detects AC-3 and E-AC-3: a run of sync frames of one sampling frequency
 // and frame size. Keeps the last agreeing frame as its reference header.
 
+#include <cstdint>
+
 #include "parser/elementary/ac3/AC3Hdr.h"
 #include "parser/framework/BaseStreamDetector.h"
-
-#include <cstdint>
 
 namespace SPL_AC3 {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The 4-byte SMPTE 302M header at the start of every AES3 audio PES payload.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL_AES3 {
 

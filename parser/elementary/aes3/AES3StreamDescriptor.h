@@ -3,10 +3,10 @@
 // stream is confirmed at the fourth consecutive packet whose header agrees
 // with the reference.
 
+#include <cstdint>
+
 #include "parser/elementary/aes3/AES3Hdr.h"
 #include "parser/framework/BaseStreamDetector.h"
-
-#include <cstdint>
 
 namespace SPL_AES3 {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The 4-byte header at the start of every Blu-ray (HDMV) LPCM PES payload.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL_AVCHDLPCM {
 

@@ -12,7 +12,8 @@ class AVCHDLPCMStreamDescriptor : public SPL::BaseStreamDetector {
 public:
     AVCHDLPCMStreamDescriptor() = default;
     explicit AVCHDLPCMStreamDescriptor(const AVCHDLPCMHdr& header) : reference(header) {}
-    AVCHDLPCMStreamDescriptor(const AVCHDLPCMStreamDescriptor& other) : SPL::BaseStreamDetector(other), reference(other.reference) {}
+    AVCHDLPCMStreamDescriptor(const AVCHDLPCMStreamDescriptor& other)
+        : SPL::BaseStreamDetector(other), reference(other.reference) {}
     AVCHDLPCMStreamDescriptor& operator=(const AVCHDLPCMStreamDescriptor& other) {
         if (&other != this) {
             Assign(other);

@@ -4,10 +4,10 @@
 // returns its one event, which stays valid until the next OnHeader.
 // Hdr has a Parse (data, size) that starts with Reset.
 
+#include <cstdint>
+
 #include "parser/framework/BaseEventParser.h"
 #include "parser/framework/BaseParserConsumer.h"
-
-#include <cstdint>
 
 namespace SPL {
 

@@ -10,17 +10,17 @@
 // count, the plain loop (which drops only what its input holds) hands the
 // rest back through OnData, which takes it unseen.
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
 #include "parser/framework/BaseEventConsumer.h"
 #include "parser/framework/BaseEventParser.h"
 #include "parser/framework/BaseStream.h"
 #include "parser/framework/ConsumeInfo.h"
 #include "parser/framework/StreamIdentifier.h"
 #include "parser/framework/StreamState.h"
-
-#include <algorithm>
-#include <cstdint>
-#include <limits>
-#include <memory>
 
 namespace SPL {
 
@@ -51,8 +51,15 @@ public:
         return true;
     }
 
-    // The rest of a frame that ran past an earlier input: taken unseen.
-    bool OnData(uint64_t, const uint8_t*, int32_t size, ConsumeInfo* info, bool) override {
+    // The rest of a frame that ran past an earlier input: taken unseen. A
+    // discontinuous input does not hold that rest; it is scanned instead.
+    bool OnData(uint64_t, const uint8_t*, int32_t size, ConsumeInfo* info, bool discontinuity) override {
+        if (discontinuity) {
+            info->consumed = 0;
+            info->remaining = 0;
+            info->payloadConsumer = nullptr;
+            return true;
+        }
         const int32_t taken = std::clamp(info->remaining, 0, std::max(size, 0));
         info->consumed = taken;
         info->remaining -= taken;

@@ -3,9 +3,9 @@
 // and substream sizes, checked by the header's CRC, and from its static
 // fields the reference clock and frame duration.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL_DTS {
 

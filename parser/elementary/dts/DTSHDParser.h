@@ -1,5 +1,5 @@
 #pragma once
-// Sync scanner of the DTS-HD extension substream: stops where its sync test passes.
+// The sync scanner of DTS-HD extension substreams (64 58 20 25).
 
 #include "parser/elementary/dts/DTSHDHdr.h"
 #include "parser/framework/BaseParserSimple.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Turns a sync position of the DTS-HD extension substream into an event carrying its parsed
+// Turns the sync of a DTS-HD extension substream into an event carrying its parsed
 // DTSHDHdr; one header and one event, reused at every sync.
 
 #include "parser/elementary/common/FrameParserConsumer.h"

@@ -1,12 +1,12 @@
 #pragma once
-// The stream of a bare or embedded DTS-HD extension substream elementary stream: each
-// DTSHDHdr event notifies the listeners with state DTSHDStreamState_SubstreamHeader and
-// consumes the whole frame. The demultiplexer overrides the handlers.
+// The stream of DTS-HD payload, bare or inside a container: every extension substream
+// notifies the listeners (state DTSHDStreamState_SubstreamHeader) and is consumed
+// whole. The demultiplexer's adapters override its handlers.
+
+#include <cstdint>
 
 #include "parser/elementary/common/FrameStream.h"
 #include "parser/elementary/dts/DTSHDHdr.h"
-
-#include <cstdint>
 
 namespace SPL_DTS {
 

@@ -2,10 +2,10 @@
 // Detects DTS-HD extension substreams: a run of substream headers whose CRC
 // checks, each where the one before ends (any two valid headers agree).
 
+#include <cstdint>
+
 #include "parser/elementary/dts/DTSHDHdr.h"
 #include "parser/framework/BaseStreamDetector.h"
-
-#include <cstdint>
 
 namespace SPL_DTS {
 

@@ -7,10 +7,12 @@ namespace SPL_DTS {
 namespace {
 
 // kbit/s x 10 by RATE code 0 to 28 (code 22 is 1411.2 kbit/s).
-constexpr uint32_t kRateTenthsKbps[29] = {320,   560,   640,   960,   1120,  1280,  1920,  2240,
-                                          2560,  3200,  3840,  4480,  5120,  5760,  6400,  7680,
-                                          9600,  10240, 11520, 12800, 13440, 14080, 14112, 14720,
-                                          15360, 19200, 20480, 30720, 38400};
+constexpr uint32_t kRateTenthsKbps[29] = {320,   560,   640,   960,   1120,  1280,  1920,  2240,  2560,  3200,
+                                          3840,  4480,  5120,  5760,  6400,  7680,  9600,  10240, 11520, 12800,
+                                          13440, 14080, 14112, 14720, 15360, 19200, 20480, 30720, 38400};
+// Hz by SFREQ code; 0 for the invalid codes.
+constexpr uint16_t kFrequencyBySfreq[16] = {0, 8000, 16000, 32000, 0, 0, 11025, 22050,
+                                            44100, 0, 0, 12000, 24000, 48000, 0, 0};
 constexpr uint8_t kChannelsByAmode[16] = {1, 2, 2, 2, 2, 3, 3, 4, 4, 5, 6, 6, 6, 7, 8, 8};
 // Source PCM resolution by PCMR code (the ES variants count the same).
 constexpr uint8_t kBitsByPcmr[8] = {16, 16, 20, 20, 0, 24, 24, 0};
@@ -90,18 +92,8 @@ void DTSHdr::ReadTrailingFields(SPL::BitstreamReader& reader) {
 }
 
 bool DTSHdr::SetSamplingFrequency(uint32_t code) {
-    switch (code) {
-        case 1: samplingFrequency = 8000; return true;
-        case 2: samplingFrequency = 16000; return true;
-        case 3: samplingFrequency = 32000; return true;
-        case 6: samplingFrequency = 11025; return true;
-        case 7: samplingFrequency = 22050; return true;
-        case 8: samplingFrequency = 44100; return true;
-        case 11: samplingFrequency = 12000; return true;
-        case 12: samplingFrequency = 24000; return true;
-        case 13: samplingFrequency = 48000; return true;
-        default: return false;
-    }
+    samplingFrequency = kFrequencyBySfreq[code & 15u];
+    return samplingFrequency != 0;
 }
 
 void DTSHdr::SetBitrate(uint32_t code) {
@@ -111,8 +103,7 @@ void DTSHdr::SetBitrate(uint32_t code) {
     }
     // Open, variable or lossless: the rate this frame actually has.
     const uint64_t duration = GetFrameDuration();
-    bitrate = duration == 0 ? 0
-                            : static_cast<uint32_t>((fsize + 1) * 8.0 * 1e7 / static_cast<double>(duration) + 0.5);
+    bitrate = duration == 0 ? 0 : static_cast<uint32_t>((fsize + 1) * 8.0 * 1e7 / static_cast<double>(duration) + 0.5);
 }
 
 uint32_t DTSHdr::GetChannelCount() const { return amode < 16 ? kChannelsByAmode[amode] : 1; }

@@ -3,9 +3,9 @@
 // packing, sync 7F FE 80 01), with the frame duration, bit rate and channel
 // count it implies.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL {
 class BitstreamReader;

@@ -1,5 +1,5 @@
 #pragma once
-// Sync scanner of the DTS core frame: stops where its sync test passes.
+// The sync scanner of DTS core frames (7F FE 80 01).
 
 #include "parser/elementary/dts/DTSHdr.h"
 #include "parser/framework/BaseParserSimple.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Turns a sync position of the DTS core frame into an event carrying its parsed
+// Turns the sync of a DTS core frame into an event carrying its parsed
 // DTSHdr; one header and one event, reused at every sync.
 
 #include "parser/elementary/common/FrameParserConsumer.h"

@@ -1,12 +1,12 @@
 #pragma once
-// The stream of a bare or embedded DTS core elementary stream: each
-// DTSHdr event notifies the listeners with state DTSStreamState_CoreFrame and
-// consumes the whole frame. The demultiplexer overrides the handlers.
+// The stream of DTS core payload, bare or inside a container: every core frame
+// notifies the listeners (state DTSStreamState_CoreFrame) and is consumed
+// whole. The demultiplexer's adapters override its handlers.
+
+#include <cstdint>
 
 #include "parser/elementary/common/FrameStream.h"
 #include "parser/elementary/dts/DTSHdr.h"
-
-#include <cstdint>
 
 namespace SPL_DTS {
 

@@ -2,10 +2,10 @@
 // Detects DTS core streams: a run of core frames of one sampling frequency
 // and frame size. Keeps the last agreeing frame as its reference header.
 
+#include <cstdint>
+
 #include "parser/elementary/dts/DTSHdr.h"
 #include "parser/framework/BaseStreamDetector.h"
-
-#include <cstdint>
 
 namespace SPL_DTS {
 

@@ -2,9 +2,9 @@
 // The 6-byte DVD-Video LPCM header that follows the private-stream-1
 // substream id (0xA0 to 0xAF) at the start of every packet's payload.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL_LPCM {
 

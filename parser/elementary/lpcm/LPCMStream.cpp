@@ -20,8 +20,7 @@ bool LPCMStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* /*info*/) {
 
 bool LPCMStream::OnData(uint64_t, const uint8_t*, int32_t, SPL::ConsumeInfo*, bool) { return true; }
 
-bool LPCMStream::Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity,
-                         bool packetStart) {
+bool LPCMStream::Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity, bool packetStart) {
     if (!packetStart || data == nullptr || size < kSubstreamIdBytes + LPCMHdr::kHeaderBytes) {
         return false;
     }

@@ -7,14 +7,14 @@
 // piece of a packet (packetStart set) begins with the substream id, and the
 // LPCM header follows it; continuation pieces carry only samples.
 
+#include <cstdint>
+
 #include "parser/elementary/lpcm/LPCMHdr.h"
 #include "parser/framework/BaseEventConsumer.h"
 #include "parser/framework/BaseEventParser.h"
 #include "parser/framework/BaseStream.h"
 #include "parser/framework/ParserProcessorBase.h"
 #include "parser/framework/StreamState.h"
-
-#include <cstdint>
 
 namespace SPL_LPCM {
 
@@ -48,8 +48,7 @@ public:
     // At a packet start: parses the header after the substream id and raises
     // its event; false when the piece is not a packet start, is too short or
     // its header does not parse. The header and event live for this call.
-    bool Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity,
-                 bool packetStart) override;
+    bool Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity, bool packetStart) override;
     int64_t GetProcessedSize() const override { return 0; }
     int64_t GetSkipSize() const override { return 0; }
     int64_t GetConsumedEnd() const override { return 0; }

@@ -12,7 +12,8 @@ class LPCMStreamDescriptor : public SPL::BaseStreamDetector {
 public:
     LPCMStreamDescriptor() = default;
     explicit LPCMStreamDescriptor(const LPCMHdr& header) : reference(header) {}
-    LPCMStreamDescriptor(const LPCMStreamDescriptor& other) : SPL::BaseStreamDetector(other), reference(other.reference) {}
+    LPCMStreamDescriptor(const LPCMStreamDescriptor& other)
+        : SPL::BaseStreamDetector(other), reference(other.reference) {}
     LPCMStreamDescriptor& operator=(const LPCMStreamDescriptor& other) {
         if (&other != this) {
             Assign(other);

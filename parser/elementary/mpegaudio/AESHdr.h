@@ -2,9 +2,9 @@
 // The 4-byte frame header of MPEG-1, MPEG-2 and MPEG-2.5 audio (Layers I, II
 // and III), with the frame size, bit rate and duration it implies.
 
-#include "parser/framework/BaseHeader.h"
-
 #include <cstdint>
+
+#include "parser/framework/BaseHeader.h"
 
 namespace SPL_AES {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Sync scanner of the MPEG audio frame: stops where its sync test passes.
+// The sync scanner of MPEG audio frames (11-bit sync).
 
 #include "parser/elementary/mpegaudio/AESHdr.h"
 #include "parser/framework/BaseParserSimple.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Turns a sync position of the MPEG audio frame into an event carrying its parsed
+// Turns the sync of an MPEG audio frame into an event carrying its parsed
 // AESHdr; one header and one event, reused at every sync.
 
 #include "parser/elementary/common/FrameParserConsumer.h"

@@ -1,12 +1,12 @@
 #pragma once
-// The stream of a bare or embedded MPEG audio elementary stream: each
-// AESHdr event notifies the listeners with state AESStreamState_FrameHeader and
-// consumes the whole frame. The demultiplexer overrides the handlers.
+// The stream of MPEG audio payload, bare or inside a container: every frame
+// notifies the listeners (state AESStreamState_FrameHeader) and is consumed
+// whole. The demultiplexer's adapters override its handlers.
+
+#include <cstdint>
 
 #include "parser/elementary/common/FrameStream.h"
 #include "parser/elementary/mpegaudio/AESHdr.h"
-
-#include <cstdint>
 
 namespace SPL_AES {
 

@@ -1,9 +1,9 @@
 #include "parser/elementary/mpegaudio/AESStreamDescriptor.h"
 
-#include "parser/elementary/mpegaudio/AESParser.h"
-
 #include <algorithm>
 #include <cstdint>
+
+#include "parser/elementary/mpegaudio/AESParser.h"
 
 namespace SPL_AES {
 

@@ -2,10 +2,10 @@
 // Detects MPEG audio: a run of frames of one format, each starting where
 // the one before ends. Keeps the format found as its reference header.
 
+#include <cstdint>
+
 #include "parser/elementary/mpegaudio/AESHdr.h"
 #include "parser/framework/BaseStreamDetector.h"
-
-#include <cstdint>
 
 namespace SPL_AES {
 

@@ -1,6 +1,11 @@
 // The audio parse loops over payload as containers hand it: the pieces of
 // PES packets of committed transport and program streams, through the
 // in-place loop that joins them. The frames found equal ffprobe's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
 #include "parser/elementary/aac/AACParser.h"
 #include "parser/elementary/aac/AACParserConsumer.h"
 #include "parser/elementary/aac/AACStream.h"
@@ -14,23 +19,17 @@
 #include "parser/elementary/mpegaudio/AESParserConsumer.h"
 #include "parser/elementary/mpegaudio/AESStream.h"
 #include "parser/framework/ParserProcessorInPlace.h"
-
 #include "tests/parser/elementary/support/LoopDriver.h"
 #include "tests/parser/elementary/support/PesPayloads.h"
 #include "tests/parser/elementary/support/ProbeOracle.h"
 #include "tests/support/TestData.h"
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
-
 namespace {
 
 struct Source {
     std::string file;
-    int streamIndex;  // in the probe oracle
-    uint32_t pid;     // transport streams
+    int streamIndex;   // in the probe oracle
+    uint32_t pid;      // transport streams
     uint8_t streamId;  // program streams
     int substreamId;
     uint32_t skip;  // leading bytes of each packet that are no audio (substream header)
@@ -91,9 +90,9 @@ void ExpectFramesOfFfprobe(const Source& s, DurationOf durationOf) {
 
 TEST(ContainerPayloadTest, Ac3InTransportAndProgramStreams) {
     auto duration = [](const SPL_AC3::AC3Hdr& h) { return h.GetFrameDuration(); };
-    for (const Source& s : {Source{"h264_ac3.m2ts", 1, 0x1100, 0, -1, 0}, Source{"eac3.ts", 0, 0x100, 0, -1, 0},
-                            Source{"eac3_systemb.ts", 0, 0x100, 0, -1, 0},
-                            Source{"dvd_ac3_lpcm_mp2.vob", 1, 0, 0xBD, 0x80, 4}}) {
+    for (const Source& s :
+         {Source{"h264_ac3.m2ts", 1, 0x1100, 0, -1, 0}, Source{"eac3.ts", 0, 0x100, 0, -1, 0},
+          Source{"eac3_systemb.ts", 0, 0x100, 0, -1, 0}, Source{"dvd_ac3_lpcm_mp2.vob", 1, 0, 0xBD, 0x80, 4}}) {
         ExpectFramesOfFfprobe<SPL_AC3::AC3Parser, SPL_AC3::AC3ParserConsumer, SPL_AC3::AC3Stream, SPL_AC3::AC3Hdr>(
             s, duration);
     }
@@ -106,7 +105,8 @@ TEST(ContainerPayloadTest, AdtsInATransportStream) {
 
 TEST(ContainerPayloadTest, MpegAudioInTransportAndProgramStreams) {
     auto duration = [](const SPL_AES::AESHdr& h) { return h.GetFrameDuration(); };
-    for (const Source& s : {Source{"mpeg2_mp2.ts", 1, 0x101, 0, -1, 0}, Source{"dvd_ac3_lpcm_mp2.vob", 3, 0, 0xC0, -1, 0}}) {
+    for (const Source& s :
+         {Source{"mpeg2_mp2.ts", 1, 0x101, 0, -1, 0}, Source{"dvd_ac3_lpcm_mp2.vob", 3, 0, 0xC0, -1, 0}}) {
         ExpectFramesOfFfprobe<SPL_AES::AESParser, SPL_AES::AESParserConsumer, SPL_AES::AESStream, SPL_AES::AESHdr>(
             s, duration);
     }

@@ -1,6 +1,12 @@
 // Every audio detector over every audio fixture: real streams made by
 // ffmpeg and hand-built runs of the frames ffmpeg does not write. Only the
 // detector of the fixture's own format may accept it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "parser/elementary/aac/AACStreamDescriptor.h"
 #include "parser/elementary/ac3/AC3StreamDescriptor.h"
 #include "parser/elementary/aes3/AES3StreamDescriptor.h"
@@ -9,16 +15,9 @@
 #include "parser/elementary/dts/DTSStreamDescriptor.h"
 #include "parser/elementary/lpcm/LPCMHdr.h"
 #include "parser/elementary/mpegaudio/AESStreamDescriptor.h"
-
 #include "tests/parser/elementary/support/AudioFixtures.h"
 #include "tests/parser/elementary/support/PesPayloads.h"
 #include "tests/support/TestData.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -76,14 +75,16 @@ Bytes Eac3Run(uint32_t numblkscod, uint32_t frmsiz) {
 
 std::vector<Fixture> Fixtures() {
     std::vector<Fixture> all;
-    for (const char* name : {"audio.mp2", "mp2_24000_64k_mono.mp2", "mp3_44100_128k_stereo.mp3", "mp3_22050_64k_mono.mp3"}) {
+    for (const char* name :
+         {"audio.mp2", "mp2_24000_64k_mono.mp2", "mp3_44100_128k_stereo.mp3", "mp3_22050_64k_mono.mp3"}) {
         all.push_back(ByteStream(name, "mpegaudio", TestData::ReadFile(name)));
     }
     AudioFixtures::MpegAudio layer1;
     layer1.layer = 3;
     layer1.bitrateIndex = 12;
     layer1.samplingIndex = 1;
-    all.push_back(ByteStream("layer I run", "mpegaudio", AudioFixtures::Repeat(AudioFixtures::MpegAudioFrame(layer1, 384), 40)));
+    all.push_back(
+        ByteStream("layer I run", "mpegaudio", AudioFixtures::Repeat(AudioFixtures::MpegAudioFrame(layer1, 384), 40)));
     for (const char* name : {"ac3_448k_6ch.ac3", "audio.ac3", "ac3_44100_192k_mono.ac3", "eac3_384k_6ch.eac3"}) {
         all.push_back(ByteStream(name, "ac3", TestData::ReadFile(name)));
     }
@@ -105,7 +106,8 @@ std::vector<Fixture> Fixtures() {
         AudioFixtures::Append(hdRun, AudioFixtures::DtsHdSubstream(hd));
     }
     all.push_back(ByteStream("DTS-HD run", "dtshd", hdRun));
-    all.push_back(PacketStream("s302m.ts", "aes3", PesPayloads::FromTransportStream(TestData::ReadFile("s302m.ts"), 0x100)));
+    all.push_back(
+        PacketStream("s302m.ts", "aes3", PesPayloads::FromTransportStream(TestData::ReadFile("s302m.ts"), 0x100)));
     all.push_back(PacketStream("pcm_bluray.m2ts", "bluray",
                                PesPayloads::FromTransportStream(TestData::ReadFile("pcm_bluray.m2ts"), 0x1100)));
     all.push_back(PacketStream("dvd_ac3_lpcm_mp2.vob LPCM", "lpcm",
@@ -142,18 +144,27 @@ bool TwoAgreeingPackets(const Fixture& f, Parse parse) {
 
 std::vector<Detector> Detectors() {
     return {
-        {"mpegaudio", [](const Fixture& f) { return SPL_AES::AESStreamDescriptor{}.Detect(f.bytes.data(), Size(f.bytes), 1); }},
-        {"ac3", [](const Fixture& f) { return SPL_AC3::AC3StreamDescriptor{}.Detect(f.bytes.data(), Size(f.bytes), 1); }},
-        {"ac3", [](const Fixture& f) { return SPL_AC3::AC3StreamDescriptor{}.Detect(f.bytes.data(), Size(f.bytes), 0); }},
-        {"adts", [](const Fixture& f) { return SPL_AAC::AACStreamDescriptor{}.Detect(f.bytes.data(), Size(f.bytes), 1); }},
-        {"loas", [](const Fixture& f) { return SPL_AAC::AACStreamDescriptor{}.DetectLOAS(f.bytes.data(), Size(f.bytes)); }},
-        {"dts", [](const Fixture& f) {
+        {"mpegaudio",
+         [](const Fixture& f) { return SPL_AES::AESStreamDescriptor{}.Detect(f.bytes.data(), Size(f.bytes), 1); }},
+        {"ac3",
+         [](const Fixture& f) { return SPL_AC3::AC3StreamDescriptor{}.Detect(f.bytes.data(), Size(f.bytes), 1); }},
+        {"ac3",
+         [](const Fixture& f) { return SPL_AC3::AC3StreamDescriptor{}.Detect(f.bytes.data(), Size(f.bytes), 0); }},
+        {"adts",
+         [](const Fixture& f) { return SPL_AAC::AACStreamDescriptor{}.Detect(f.bytes.data(), Size(f.bytes), 1); }},
+        {"loas",
+         [](const Fixture& f) { return SPL_AAC::AACStreamDescriptor{}.DetectLOAS(f.bytes.data(), Size(f.bytes)); }},
+        {"dts",
+         [](const Fixture& f) {
              return SPL_DTS::DTSStreamDescriptor{}.Detect(f.bytes.data(), static_cast<int32_t>(f.bytes.size()), false);
          }},
-        {"dtshd", [](const Fixture& f) {
-             return SPL_DTS::DTSHDStreamDescriptor{}.Detect(f.bytes.data(), static_cast<int32_t>(f.bytes.size()), false);
+        {"dtshd",
+         [](const Fixture& f) {
+             return SPL_DTS::DTSHDStreamDescriptor{}.Detect(f.bytes.data(), static_cast<int32_t>(f.bytes.size()),
+                                                            false);
          }},
-        {"aes3", [](const Fixture& f) {
+        {"aes3",
+         [](const Fixture& f) {
              SPL_AES3::AES3StreamDescriptor d;
              for (const Bytes& p : f.packets) {
                  if (d.Detect(p.data(), static_cast<int32_t>(p.size()))) {
@@ -162,11 +173,15 @@ std::vector<Detector> Detectors() {
              }
              return false;
          }},
-        {"bluray", [](const Fixture& f) {
+        {"bluray",
+         [](const Fixture& f) {
              return TwoAgreeingPackets<SPL_AVCHDLPCM::AVCHDLPCMHdr>(
-                 f, [](SPL_AVCHDLPCM::AVCHDLPCMHdr& h, const Bytes& p) { return h.Parse(p.data(), static_cast<int32_t>(p.size())); });
+                 f, [](SPL_AVCHDLPCM::AVCHDLPCMHdr& h, const Bytes& p) {
+                     return h.Parse(p.data(), static_cast<int32_t>(p.size()));
+                 });
          }},
-        {"lpcm", [](const Fixture& f) {
+        {"lpcm",
+         [](const Fixture& f) {
              return TwoAgreeingPackets<SPL_LPCM::LPCMHdr>(f, [](SPL_LPCM::LPCMHdr& h, const Bytes& p) {
                  return p.size() > 1 && h.Parse(p.data() + 1, static_cast<int32_t>(p.size() - 1)) && h.IsPlausible();
              });

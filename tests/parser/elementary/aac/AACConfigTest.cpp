@@ -1,17 +1,16 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
 #include "parser/elementary/aac/AACAudioSpecificConfig.h"
 #include "parser/elementary/aac/AACGASpecificConfig.h"
 #include "parser/elementary/aac/AACLATMStreamMuxConfig.h"
 #include "parser/elementary/aac/AACPayloadLengthInfo.h"
 #include "parser/elementary/aac/LOASAudioSyncStreamHdr.h"
-
 #include "parser/framework/BitstreamReader.h"
 #include "parser/framework/BitstreamWriter.h"
 #include "tests/parser/elementary/support/AudioFixtures.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -136,6 +135,33 @@ TEST(AACLATMStreamMuxConfigTest, ReusedConfigurationCopiesThePreviousLayer) {
     EXPECT_EQ(lengths.GetMuxSlotLengthBytes(1), 100);
 }
 
+TEST(AACLATMStreamMuxConfigTest, NoCoreFrameOffsetForTheFirstLayer) {
+    // A scalable (type 6) stream in layer 0 without common time framing: no
+    // layer below it, so no coreFrameOffset follows its buffer fullness.
+    std::vector<uint8_t> bytes(16, 0);
+    SPL::BitstreamWriter w(bytes.data(), 16);
+    w.PutBits(0, 1);  // audioMuxVersion
+    w.PutBits(0, 1);  // allStreamsSameTimeFraming
+    w.PutBits(0, 6);  // numSubFrames
+    w.PutBits(0, 4);  // numProgram
+    w.PutBits(0, 3);  // numLayer
+    w.PutBits(6, 5);  // ASC: AAC scalable
+    w.PutBits(3, 4);
+    w.PutBits(2, 4);
+    w.PutBits(0, 3);     // GASpecificConfig flags
+    w.PutBits(0, 3);     // layerNr
+    w.PutBits(0, 3);     // frameLengthType
+    w.PutBits(0xFF, 8);  // latmBufferFullness
+    w.PutBits(0, 2);     // otherDataPresent, crcCheckPresent
+    w.PutBits(0xA5, 8);  // what follows the configuration
+    SPL::BitstreamReader r;
+    r.Init(bytes.data(), 16);
+    SPL_AAC::AACLATMStreamMuxConfig c;
+    ASSERT_TRUE(c.Parse(r));
+    EXPECT_EQ(c.GetConfig(0).GetAudioObjectType(), 6);
+    EXPECT_EQ(r.ReadBits(8), 0xA5u);
+}
+
 TEST(AACLATMStreamMuxConfigTest, RefusedConfigurations) {
     Loas version1;
     version1.audioMuxVersion = 1;
@@ -174,20 +200,20 @@ TEST(AACPayloadLengthInfoTest, ChunkNamingAnUnknownStreamFails) {
     // allStreamsSameTimeFraming 0 with one stream; a chunk for stream 3.
     std::vector<uint8_t> bytes(32, 0);
     SPL::BitstreamWriter w(bytes.data(), 32);
-    w.PutBits(0, 1);   // audioMuxVersion
-    w.PutBits(0, 1);   // allStreamsSameTimeFraming
-    w.PutBits(0, 6);   // numSubFrames
-    w.PutBits(0, 4);   // numProgram
-    w.PutBits(0, 3);   // numLayer
-    w.PutBits(2, 5);   // ASC: LC
+    w.PutBits(0, 1);  // audioMuxVersion
+    w.PutBits(0, 1);  // allStreamsSameTimeFraming
+    w.PutBits(0, 6);  // numSubFrames
+    w.PutBits(0, 4);  // numProgram
+    w.PutBits(0, 3);  // numLayer
+    w.PutBits(2, 5);  // ASC: LC
     w.PutBits(3, 4);
     w.PutBits(2, 4);
-    w.PutBits(0, 3);   // GASpecificConfig
-    w.PutBits(0, 3);   // frameLengthType
+    w.PutBits(0, 3);  // GASpecificConfig
+    w.PutBits(0, 3);  // frameLengthType
     w.PutBits(0xFF, 8);
-    w.PutBits(0, 2);   // otherDataPresent, crcCheckPresent
-    w.PutBits(0, 4);   // numChunk
-    w.PutBits(3, 4);   // streamIndx
+    w.PutBits(0, 2);  // otherDataPresent, crcCheckPresent
+    w.PutBits(0, 4);  // numChunk
+    w.PutBits(3, 4);  // streamIndx
     SPL::BitstreamReader r;
     r.Init(bytes.data(), 32);
     SPL_AAC::AACLATMStreamMuxConfig c;

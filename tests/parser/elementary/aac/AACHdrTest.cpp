@@ -1,10 +1,9 @@
-#include "parser/elementary/aac/AACHdr.h"
-
-#include "tests/parser/elementary/support/AudioFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "parser/elementary/aac/AACHdr.h"
+#include "tests/parser/elementary/support/AudioFixtures.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ TEST(AACHdrTest, Mpeg4LcStereoAt44100) {
 
 TEST(AACHdrTest, SamplingFrequencyTable) {
     const uint32_t expected[16] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
-                                   16000, 12000, 11025, 8000, 0, 0, 0, 0};
+                                   16000, 12000, 11025, 8000,  0,     0,     0,     0};
     for (uint32_t index = 0; index < 16; ++index) {
         EXPECT_EQ(SPL_AAC::AACHdr::SamplingFrequencyFromIndex(index), expected[index]);
         Adts f;
@@ -58,8 +57,8 @@ TEST(AACHdrTest, FrameLengthLimitPerChannel) {
         bool ok;
         uint8_t channels;
     } cases[] = {
-        {1, 768, true, 1},   {1, 769, false, 1},    {2, 1536, true, 2}, {2, 1537, false, 2},
-        {7, 6144, true, 8},  {7, 6145, false, 8},   {0, 8191, true, 0}, {6, 4608, true, 6},
+        {1, 768, true, 1},  {1, 769, false, 1},  {2, 1536, true, 2}, {2, 1537, false, 2},
+        {7, 6144, true, 8}, {7, 6145, false, 8}, {0, 8191, true, 0}, {6, 4608, true, 6},
     };
     for (const auto& c : cases) {
         Adts f;

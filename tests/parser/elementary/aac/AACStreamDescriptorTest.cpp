@@ -1,11 +1,10 @@
-#include "parser/elementary/aac/AACStreamDescriptor.h"
-
-#include "tests/parser/elementary/support/AudioFixtures.h"
-#include "tests/support/TestData.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "parser/elementary/aac/AACStreamDescriptor.h"
+#include "tests/parser/elementary/support/AudioFixtures.h"
+#include "tests/support/TestData.h"
 
 namespace {
 
@@ -84,10 +83,36 @@ TEST(AACStreamDescriptorTest, LoasConfigurationGivesRateAndChannels) {
         uint8_t channels;
     } cases[] = {
         {"48 kHz stereo", Loas{}, 48000, 2},
-        {"explicit 44100", [] { Loas f; f.samplingIndex = 15; f.explicitFrequency = 44100; return f; }(), 44100, 2},
-        {"configuration 7", [] { Loas f; f.channelConfiguration = 7; return f; }(), 48000, 2},
-        {"mono 32 kHz", [] { Loas f; f.channelConfiguration = 1; f.samplingIndex = 5; return f; }(), 32000, 1},
-        {"two subframes", [] { Loas f; f.numSubFrames = 1; return f; }(), 48000, 2},
+        {"explicit 44100",
+         [] {
+             Loas f;
+             f.samplingIndex = 15;
+             f.explicitFrequency = 44100;
+             return f;
+         }(),
+         44100, 2},
+        {"configuration 7",
+         [] {
+             Loas f;
+             f.channelConfiguration = 7;
+             return f;
+         }(),
+         48000, 2},
+        {"mono 32 kHz",
+         [] {
+             Loas f;
+             f.channelConfiguration = 1;
+             f.samplingIndex = 5;
+             return f;
+         }(),
+         32000, 1},
+        {"two subframes",
+         [] {
+             Loas f;
+             f.numSubFrames = 1;
+             return f;
+         }(),
+         48000, 2},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes(3, 0x00);

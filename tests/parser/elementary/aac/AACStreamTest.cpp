@@ -1,14 +1,13 @@
+#include <gtest/gtest.h>
+
 #include "parser/elementary/aac/AACParser.h"
 #include "parser/elementary/aac/AACParserConsumer.h"
 #include "parser/elementary/aac/AACStream.h"
 #include "parser/elementary/aac/LOASParser.h"
 #include "parser/elementary/aac/LOASParserConsumer.h"
 #include "parser/elementary/aac/LOASStream.h"
-
 #include "tests/parser/elementary/support/AudioFixtures.h"
 #include "tests/parser/elementary/support/RealStreams.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -93,6 +92,22 @@ TEST(AACStreamTest, FrameRunningPastTheInputIsSkippedInTheNext) {
     ASSERT_EQ(recorder.seen.size(), 3u);
     EXPECT_EQ(recorder.seen[1].position, 300u);
     EXPECT_EQ(recorder.seen[2].position, 600u);
+}
+
+TEST(AACStreamTest, ADiscontinuousInputEndsThePendingFrame) {
+    AudioFixtures::Adts f;
+    f.frameLength = 300;
+    const std::vector<uint8_t> frame = AudioFixtures::AdtsFrame(f);
+    const std::vector<uint8_t> source = AudioFixtures::Repeat(frame, 3);
+    SPL::ParserProcessor<SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream> loop;
+    LoopDriver::HeaderRecorder<SPL_AAC::AACStream, SPL_AAC::AACHdr> recorder;
+    loop.GetStream().AddListener(&recorder);
+    loop.Process(0, source.data(), 100, false, false);
+    ASSERT_EQ(loop.GetConsumeInfo().remaining, 200);
+    // After a jump the input starts with a whole frame: it is found, not skipped.
+    loop.ProcessEndOfInput(600, source.data() + 600, 300, true, false);
+    ASSERT_EQ(recorder.seen.size(), 2u);
+    EXPECT_EQ(recorder.seen[1].position, 600u);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "parser/elementary/ac3/AC3StreamDescriptor.h"
-
-#include "tests/parser/elementary/support/AudioFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "parser/elementary/ac3/AC3StreamDescriptor.h"
+#include "tests/parser/elementary/support/AudioFixtures.h"
 
 namespace {
 

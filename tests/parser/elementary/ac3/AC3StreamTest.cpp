@@ -1,11 +1,10 @@
+#include <gtest/gtest.h>
+
 #include "parser/elementary/ac3/AC3Parser.h"
 #include "parser/elementary/ac3/AC3ParserConsumer.h"
 #include "parser/elementary/ac3/AC3Stream.h"
-
 #include "tests/parser/elementary/support/AudioFixtures.h"
 #include "tests/parser/elementary/support/RealStreams.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -13,8 +12,8 @@ using Seen = LoopDriver::Seen<SPL_AC3::AC3Hdr>;
 
 template <typename Bytes>
 std::vector<Seen> ParseBytes(const Bytes& bytes) {
-    return RealStreams::ParseAll<SPL_AC3::AC3Parser, SPL_AC3::AC3ParserConsumer, SPL_AC3::AC3Stream,
-                                 SPL_AC3::AC3Hdr>(bytes, bytes.size());
+    return RealStreams::ParseAll<SPL_AC3::AC3Parser, SPL_AC3::AC3ParserConsumer, SPL_AC3::AC3Stream, SPL_AC3::AC3Hdr>(
+        bytes, bytes.size());
 }
 
 class AC3RealStreamTest : public ::testing::TestWithParam<const char*> {};

@@ -1,10 +1,9 @@
-#include "parser/elementary/aes3/AES3Hdr.h"
-
-#include "tests/parser/elementary/support/AudioFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "parser/elementary/aes3/AES3Hdr.h"
+#include "tests/parser/elementary/support/AudioFixtures.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include "parser/elementary/aes3/AES3StreamDescriptor.h"
+#include <gtest/gtest.h>
 
+#include "parser/elementary/aes3/AES3StreamDescriptor.h"
 #include "tests/parser/elementary/support/AudioFixtures.h"
 #include "tests/parser/elementary/support/PesPayloads.h"
 #include "tests/parser/elementary/support/ProbeOracle.h"
 #include "tests/support/TestData.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 

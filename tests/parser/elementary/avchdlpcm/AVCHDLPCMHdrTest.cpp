@@ -1,10 +1,9 @@
-#include "parser/elementary/avchdlpcm/AVCHDLPCMHdr.h"
-
-#include "tests/parser/elementary/support/AudioFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "parser/elementary/avchdlpcm/AVCHDLPCMHdr.h"
+#include "tests/parser/elementary/support/AudioFixtures.h"
 
 namespace {
 
@@ -29,8 +28,8 @@ TEST(AVCHDLPCMHdrTest, LayoutsMasksAndPayloadSizes) {
         uint8_t channels;
         uint16_t mask;
     } layouts[] = {
-        {1, 2, 0},      {3, 2, 0x3},    {4, 4, 0x7},    {5, 4, 0xB},  {6, 4, 0xF},
-        {7, 4, 0x33},   {8, 6, 0x37},   {9, 6, 0x137},  {10, 8, 0xF7}, {11, 8, 0x1F7},
+        {1, 2, 0},    {3, 2, 0x3},  {4, 4, 0x7},   {5, 4, 0xB},   {6, 4, 0xF},
+        {7, 4, 0x33}, {8, 6, 0x37}, {9, 6, 0x137}, {10, 8, 0xF7}, {11, 8, 0x1F7},
     };
     const struct {
         uint32_t code;

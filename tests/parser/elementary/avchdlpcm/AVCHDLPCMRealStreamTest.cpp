@@ -1,13 +1,12 @@
-#include "parser/elementary/avchdlpcm/AVCHDLPCMHdr.h"
-#include "parser/elementary/avchdlpcm/AVCHDLPCMStreamDescriptor.h"
-
-#include "tests/parser/elementary/support/PesPayloads.h"
-#include "tests/parser/elementary/support/ProbeOracle.h"
-#include "tests/support/TestData.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "parser/elementary/avchdlpcm/AVCHDLPCMHdr.h"
+#include "parser/elementary/avchdlpcm/AVCHDLPCMStreamDescriptor.h"
+#include "tests/parser/elementary/support/PesPayloads.h"
+#include "tests/parser/elementary/support/ProbeOracle.h"
+#include "tests/support/TestData.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include "parser/elementary/dts/DTSHDHdr.h"
-#include "parser/elementary/dts/DTSHdr.h"
-
-#include "tests/parser/elementary/support/AudioFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "parser/elementary/dts/DTSHDHdr.h"
+#include "parser/elementary/dts/DTSHdr.h"
+#include "tests/parser/elementary/support/AudioFixtures.h"
 
 namespace {
 
@@ -40,8 +39,8 @@ TEST(DTSHdrTest, VariableRateIsThatOfTheFrame) {
 }
 
 TEST(DTSHdrTest, RateTable) {
-    const uint32_t kbps10[29] = {320,  560,  640,  960,  1120, 1280, 1920, 2240, 2560, 3200,
-                                 3840, 4480, 5120, 5760, 6400, 7680, 9600, 10240, 11520, 12800,
+    const uint32_t kbps10[29] = {320,   560,   640,   960,   1120,  1280,  1920,  2240,  2560,  3200,
+                                 3840,  4480,  5120,  5760,  6400,  7680,  9600,  10240, 11520, 12800,
                                  13440, 14080, 14112, 14720, 15360, 19200, 20480, 30720, 38400};
     for (uint32_t code = 0; code < 29; ++code) {
         DtsCore f;
@@ -184,7 +183,10 @@ TEST(DTSHDHdrTest, DurationsAndLongSizes) {
         uint32_t timeStamp;
         uint64_t expected;
     } cases[] = {
-        {2, 0, 0, 0, 106667}, {0, 7, 0, 0, 1280000}, {1, 1, 1, 0, 232200}, {2, 3, 1, 1, 426667},
+        {2, 0, 0, 0, 106667},
+        {0, 7, 0, 0, 1280000},
+        {1, 1, 1, 0, 232200},
+        {2, 3, 1, 1, 426667},
     };
     for (const auto& c : cases) {
         DtsHd f;

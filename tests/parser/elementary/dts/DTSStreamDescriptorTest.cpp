@@ -1,12 +1,11 @@
-#include "parser/elementary/dts/DTSHDStreamDescriptor.h"
-#include "parser/elementary/dts/DTSStreamDescriptor.h"
-
-#include "tests/parser/elementary/support/AudioFixtures.h"
-#include "tests/support/TestData.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "parser/elementary/dts/DTSHDStreamDescriptor.h"
+#include "parser/elementary/dts/DTSStreamDescriptor.h"
+#include "tests/parser/elementary/support/AudioFixtures.h"
+#include "tests/support/TestData.h"
 
 namespace {
 

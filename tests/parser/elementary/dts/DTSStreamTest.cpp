@@ -1,14 +1,13 @@
+#include <gtest/gtest.h>
+
 #include "parser/elementary/dts/DTSHDParser.h"
 #include "parser/elementary/dts/DTSHDParserConsumer.h"
 #include "parser/elementary/dts/DTSHDStream.h"
 #include "parser/elementary/dts/DTSParser.h"
 #include "parser/elementary/dts/DTSParserConsumer.h"
 #include "parser/elementary/dts/DTSStream.h"
-
 #include "tests/parser/elementary/support/AudioFixtures.h"
 #include "tests/parser/elementary/support/RealStreams.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -50,9 +49,8 @@ TEST(DTSHDStreamTest, SubstreamsFollowTheirSizes) {
     for (const auto* f : {&a, &b, &c, &a}) {
         AudioFixtures::Append(source, AudioFixtures::DtsHdSubstream(*f));
     }
-    const std::vector<Seen> seen =
-        RealStreams::ParseAll<SPL_DTS::DTSHDParser, SPL_DTS::DTSHDParserConsumer, SPL_DTS::DTSHDStream,
-                              SPL_DTS::DTSHDHdr>(source, 1000);
+    const std::vector<Seen> seen = RealStreams::ParseAll<SPL_DTS::DTSHDParser, SPL_DTS::DTSHDParserConsumer,
+                                                         SPL_DTS::DTSHDStream, SPL_DTS::DTSHDHdr>(source, 1000);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].position, 0u);
     EXPECT_EQ(seen[1].position, 2048u);

@@ -1,13 +1,12 @@
+#include <gtest/gtest.h>
+
 #include "parser/elementary/lpcm/LPCMStream.h"
 #include "parser/elementary/lpcm/LPCMStreamDescriptor.h"
-
 #include "tests/parser/elementary/support/AudioFixtures.h"
 #include "tests/parser/elementary/support/LoopDriver.h"
 #include "tests/parser/elementary/support/PesPayloads.h"
 #include "tests/parser/elementary/support/ProbeOracle.h"
 #include "tests/support/TestData.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 

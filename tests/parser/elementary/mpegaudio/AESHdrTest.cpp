@@ -1,10 +1,9 @@
-#include "parser/elementary/mpegaudio/AESHdr.h"
-
-#include "tests/parser/elementary/support/AudioFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "parser/elementary/mpegaudio/AESHdr.h"
+#include "tests/parser/elementary/support/AudioFixtures.h"
 
 namespace {
 
@@ -65,18 +64,17 @@ MpegAudio Fields(uint32_t version, uint32_t layer, uint32_t rate, uint32_t sampl
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AESHdrSizeTest,
-    ::testing::Values(
-        SizeCase{"mpeg1 layer3 padded", Fields(3, 1, 9, 0, 1), 128000, 44100, 418, 261224},
-        SizeCase{"mpeg2 layer3 24k 64k", Fields(2, 1, 8, 1), 64000, 24000, 192, 240000},
-        SizeCase{"mpeg2 layer2 24k 64k", Fields(2, 2, 8, 1), 64000, 24000, 384, 480000},
-        SizeCase{"mpeg1 layer1 48k 384k", Fields(3, 3, 12, 1), 384000, 48000, 384, 80000},
-        SizeCase{"mpeg1 layer1 44.1k 32k padded", Fields(3, 3, 1, 0, 1), 32000, 44100, 36, 87074},
-        SizeCase{"mpeg1 layer2 48k 384k", Fields(3, 2, 14, 1), 384000, 48000, 1152, 240000},
-        SizeCase{"mpeg1 layer3 32k 320k", Fields(3, 1, 14, 2), 320000, 32000, 1440, 360000},
-        SizeCase{"mpeg2 layer1 16k 256k", Fields(2, 3, 14, 2), 256000, 16000, 768, 240000},
-        SizeCase{"mpeg2.5 layer3 8k 8k", Fields(0, 1, 1, 2), 8000, 8000, 72, 720000},
-        SizeCase{"mpeg2.5 layer3 11025 160k padded", Fields(0, 1, 14, 0, 1), 160000, 11025, 1045, 522448},
-        SizeCase{"mpeg2 layer3 22050 64k", Fields(2, 1, 8, 0), 64000, 22050, 208, 261224}));
+    ::testing::Values(SizeCase{"mpeg1 layer3 padded", Fields(3, 1, 9, 0, 1), 128000, 44100, 418, 261224},
+                      SizeCase{"mpeg2 layer3 24k 64k", Fields(2, 1, 8, 1), 64000, 24000, 192, 240000},
+                      SizeCase{"mpeg2 layer2 24k 64k", Fields(2, 2, 8, 1), 64000, 24000, 384, 480000},
+                      SizeCase{"mpeg1 layer1 48k 384k", Fields(3, 3, 12, 1), 384000, 48000, 384, 80000},
+                      SizeCase{"mpeg1 layer1 44.1k 32k padded", Fields(3, 3, 1, 0, 1), 32000, 44100, 36, 87074},
+                      SizeCase{"mpeg1 layer2 48k 384k", Fields(3, 2, 14, 1), 384000, 48000, 1152, 240000},
+                      SizeCase{"mpeg1 layer3 32k 320k", Fields(3, 1, 14, 2), 320000, 32000, 1440, 360000},
+                      SizeCase{"mpeg2 layer1 16k 256k", Fields(2, 3, 14, 2), 256000, 16000, 768, 240000},
+                      SizeCase{"mpeg2.5 layer3 8k 8k", Fields(0, 1, 1, 2), 8000, 8000, 72, 720000},
+                      SizeCase{"mpeg2.5 layer3 11025 160k padded", Fields(0, 1, 14, 0, 1), 160000, 11025, 1045, 522448},
+                      SizeCase{"mpeg2 layer3 22050 64k", Fields(2, 1, 8, 0), 64000, 22050, 208, 261224}));
 
 TEST(AESHdrTest, ReservedAndFreeFormatCodesFail) {
     struct Case {

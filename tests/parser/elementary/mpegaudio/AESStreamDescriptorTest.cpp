@@ -1,10 +1,9 @@
-#include "parser/elementary/mpegaudio/AESStreamDescriptor.h"
-
-#include "tests/parser/elementary/support/AudioFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "parser/elementary/mpegaudio/AESStreamDescriptor.h"
+#include "tests/parser/elementary/support/AudioFixtures.h"
 
 namespace {
 

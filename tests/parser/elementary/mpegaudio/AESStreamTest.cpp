@@ -1,11 +1,10 @@
+#include <gtest/gtest.h>
+
 #include "parser/elementary/mpegaudio/AESParser.h"
 #include "parser/elementary/mpegaudio/AESParserConsumer.h"
 #include "parser/elementary/mpegaudio/AESStream.h"
-
 #include "tests/parser/elementary/support/AudioFixtures.h"
 #include "tests/parser/elementary/support/RealStreams.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -66,8 +65,9 @@ TEST(AESStreamTest, ConsumedFramesHideSyncPatternsInTheirBody) {
     frame[102] = 0x90;
     frame[103] = 0x64;
     const std::vector<uint8_t> source = AudioFixtures::Repeat(frame, 5);
-    const auto seen = RealStreams::ParseAll<SPL_AES::AESParser, SPL_AES::AESParserConsumer, SPL_AES::AESStream,
-                                            SPL_AES::AESHdr>(source, source.size());
+    const auto seen =
+        RealStreams::ParseAll<SPL_AES::AESParser, SPL_AES::AESParserConsumer, SPL_AES::AESStream, SPL_AES::AESHdr>(
+            source, source.size());
     ASSERT_EQ(seen.size(), 5u);
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].position, i * 417);

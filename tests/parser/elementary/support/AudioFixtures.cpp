@@ -1,8 +1,8 @@
 #include "tests/parser/elementary/support/AudioFixtures.h"
 
-#include "parser/framework/BitstreamWriter.h"
-
 #include <algorithm>
+
+#include "parser/framework/BitstreamWriter.h"
 
 namespace AudioFixtures {
 
@@ -11,7 +11,8 @@ namespace {
 // Collects bit fields; the result is padded with zero bits to whole bytes.
 class Bits {
 public:
-    explicit Bits(size_t capacity = 4096) : buffer_(capacity, 0), writer_(buffer_.data(), static_cast<uint32_t>(capacity)) {}
+    explicit Bits(size_t capacity = 4096)
+        : buffer_(capacity, 0), writer_(buffer_.data(), static_cast<uint32_t>(capacity)) {}
     Bits& Put(uint64_t value, uint8_t n) {
         writer_.PutBits(value, n);
         bits_ += n;
@@ -206,7 +207,7 @@ Bytes DtsCoreHeader(const DtsCore& f) {
     Bits bits;
     bits.Put(0x7FFE8001, 32).Put(f.ftype, 1).Put(f.shortCount, 5).Put(f.cpf, 1).Put(f.nblks, 7);
     bits.Put(f.fsize, 14).Put(f.amode, 6).Put(f.sfreq, 4).Put(f.rate, 5).Put(f.fixedBit, 1);
-    bits.Put(0, 1).Put(0, 1).Put(0, 1).Put(0, 1);  // DYNF, TIMEF, AUXF, HDCD
+    bits.Put(0, 1).Put(0, 1).Put(0, 1).Put(0, 1);                // DYNF, TIMEF, AUXF, HDCD
     bits.Put(0, 3).Put(0, 1).Put(0, 1).Put(f.lff, 2).Put(0, 1);  // EXT_AUDIO_ID, EXT_AUDIO, ASPF, LFF, HFLAG
     if (f.cpf) {
         bits.Put(0xABCD, 16);

@@ -117,7 +117,7 @@ Bytes DtsCoreFrame(const DtsCore& f);
 struct DtsHd {
     uint32_t userDefined = 0;
     uint32_t extSSIndex = 0;
-    uint32_t longSizes = 0;  // bHeaderSizeType
+    uint32_t longSizes = 0;    // bHeaderSizeType
     uint32_t headerSize = 16;  // bytes, the CRC's two included
     uint32_t substreamSize = 2048;
     uint32_t staticFields = 1;

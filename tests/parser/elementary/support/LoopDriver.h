@@ -4,14 +4,14 @@
 // the next input, owed skip bytes dropped, and the last bytes through the
 // end-of-input path. A listener records every header the stream announces.
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "parser/framework/BaseEventParser.h"
 #include "parser/framework/BaseNotify.h"
 #include "parser/framework/ParserProcessorBase.h"
 #include "parser/framework/StreamState.h"
-
-#include <algorithm>
-#include <cstdint>
-#include <vector>
 
 namespace LoopDriver {
 

@@ -1,10 +1,10 @@
 #include "tests/parser/elementary/support/ProbeOracle.h"
 
-#include "tests/support/TestData.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include "tests/support/TestData.h"
 
 namespace ProbeOracle {
 

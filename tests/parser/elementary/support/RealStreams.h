@@ -2,16 +2,16 @@
 // Runs a format's parse loop over a committed bare stream and compares the
 // frames it finds with what ffprobe reported for the same file.
 
-#include "parser/framework/ParserProcessor.h"
-#include "tests/parser/elementary/support/LoopDriver.h"
-#include "tests/parser/elementary/support/ProbeOracle.h"
-#include "tests/support/TestData.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "parser/framework/ParserProcessor.h"
+#include "tests/parser/elementary/support/LoopDriver.h"
+#include "tests/parser/elementary/support/ProbeOracle.h"
+#include "tests/support/TestData.h"
 
 namespace RealStreams {
 
@@ -31,8 +31,7 @@ std::vector<LoopDriver::Seen<Hdr>> ParseAll(const std::vector<uint8_t>& bytes, s
 // base, which may be coarser than 100 ns) duration. durationOf gives a
 // header's duration in 100-ns units.
 template <typename Hdr, typename DurationOf>
-void ExpectFramesMatch(const std::string& name, const std::vector<LoopDriver::Seen<Hdr>>& seen,
-                       DurationOf durationOf) {
+void ExpectFramesMatch(const std::string& name, const std::vector<LoopDriver::Seen<Hdr>>& seen, DurationOf durationOf) {
     const ProbeOracle::Probe probe = ProbeOracle::Read(name);
     const std::vector<ProbeOracle::Packet> packets = probe.PacketsOf(0);
     ASSERT_FALSE(packets.empty()) << name;
