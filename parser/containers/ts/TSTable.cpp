@@ -73,11 +73,13 @@ bool TSTable::Parse(const uint8_t* data, uint32_t& size, bool start) {
 bool TSTable::StartSection(const uint8_t* data, uint32_t& size) {
     // Only the generic header, whatever the derived table parses.
     TSTable::ParseSection(data, size);
-    if (sectionLength > kMaxSectionLength) {
+    // A 12-bit field never exceeds it; it bounds the buffer all the same.
+    const uint32_t length = sectionLength;
+    if (length > kMaxSectionLength) {
         size = 0;
         return false;
     }
-    expected = sectionLength + kSectionHeaderPrefix;
+    expected = length + kSectionHeaderPrefix;
     EnsureBuffer(expected + kSpareBytes);
     const uint32_t taken = std::min(size, expected);
     std::memcpy(buffer.get(), data, taken);
