@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "config/ScopedVariant.h"
 
 namespace ConfigTest {
@@ -26,6 +28,7 @@ BOOL TestDemuxer::IsExcludedFromSave(const GUID* id) {
 
 HRESULT TestDemuxer::ApplyChanges(int count, const GUID* ids, VARIANT*) {
     applied.emplace_back(ids, ids + count);
+    if (throwInApply) throw std::bad_alloc();
     if (FAILED(applyResult)) return applyResult;
     std::lock_guard<std::recursive_mutex> guard(ConfigLock());
     DMX::EConfig& record = *GetConfig();

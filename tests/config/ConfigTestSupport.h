@@ -30,6 +30,8 @@ public:
     std::vector<std::vector<GUID>> applied;
     // What ApplyChanges answers (after applying, when it succeeds).
     HRESULT applyResult = S_OK;
+    // When set, ApplyChanges throws as an allocation would.
+    bool throwInApply = false;
     // When false, nothing is excluded from saving.
     bool excludeAsFilter = true;
 };

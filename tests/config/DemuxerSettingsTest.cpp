@@ -7,6 +7,7 @@
 
 #include "config/ScopedVariant.h"
 #include "config/zmstring.h"
+#include "platform/com/CUnknown.h"
 #include "tests/config/ConfigTestSupport.h"
 
 namespace {
@@ -56,6 +57,17 @@ TEST(DemuxerSettingsTest, FreshTable) {
                  record.disableNavigationScan || record.disableNavigationInitScan || record.usePTSAsMediaTime);
     EXPECT_EQ(record.spare, 0u);
     EXPECT_EQ(config.GetSettingsVersion(), 1u);
+}
+
+TEST(DemuxerSettingsTest, ParametersGoWithTheirConfiguration) {
+    const LONG before = CUnknown::LiveObjectCount();
+    {
+        TestDemuxer config;
+        EXPECT_EQ(CUnknown::LiveObjectCount(), before + 17);
+        IParamConfig* held = Param(config, Id::InitMode);  // a host's reference does not keep it alive
+        held->Release();
+    }
+    EXPECT_EQ(CUnknown::LiveObjectCount(), before);
 }
 
 TEST(DemuxerSettingsTest, ListsOfTheEnumerations) {

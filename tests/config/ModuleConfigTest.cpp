@@ -121,6 +121,15 @@ TEST_F(ModuleConfigTest, ResetAppliesEveryDefaultAtOnce) {
     for (size_t i = 0; i < config_.ParamCount(); ++i) EXPECT_FALSE(config_.ParamAt(i)->IsChanged());
 }
 
+TEST_F(ModuleConfigTest, ExceptionsInTheHookBecomeFailures) {
+    ASSERT_EQ(Set(Id::DisableNavigation, MakeBool(VARIANT_TRUE)), S_OK);
+    config_.throwInApply = true;
+    EXPECT_EQ(config_.CommitChanges(nullptr), E_FAIL);
+    EXPECT_EQ(config_.DeclineChanges(), E_FAIL);
+    EXPECT_EQ(config_.ResetToDefaults(), E_FAIL);
+    EXPECT_TRUE(config_.FindParam(&Id::DisableNavigation)->IsChanged());
+}
+
 TEST_F(ModuleConfigTest, EnumParams) {
     LONG count = 0;
     GUID ids[17];
