@@ -319,4 +319,33 @@ std::vector<uint8_t> SliceNal(const SliceFields& s, const SpsFields& sps, const 
     return NalUnit(s.nal_ref_idc, s.idr ? 5 : 1, SliceRbsp(s, sps, pps));
 }
 
+SampleUnits MakeSampleUnits() {
+    SampleUnits u;
+    u.sps = SpsNal(u.spsFields);
+    u.pps = PpsNal(u.ppsFields);
+    u.sei = NalUnit(0, 6, {6, 2, 0x84, 0x80, 5, 20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                           20, 0x80});
+    SliceFields idr;
+    idr.idr = true;
+    idr.nal_ref_idc = 3;
+    idr.slice_type = 7;
+    idr.padding = 40;
+    u.idr = SliceNal(idr, u.spsFields, u.ppsFields);
+    SliceFields p;
+    p.frame_num = 1;
+    p.pic_order_cnt_lsb = 2;
+    p.padding = 40;
+    u.p = SliceNal(p, u.spsFields, u.ppsFields);
+    u.aud = NalUnit(0, 9, {0x10});
+    u.filler = NalUnit(0, 12, std::vector<uint8_t>(30, 0xFF));
+    u.filler.push_back(0x80);
+    return u;
+}
+
+std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& nals) {
+    std::vector<uint8_t> out;
+    for (const auto& nal : nals) Append(out, AnnexB(nal));
+    return out;
+}
+
 }  // namespace H264Fixtures

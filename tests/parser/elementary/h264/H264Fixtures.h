@@ -125,4 +125,22 @@ struct SliceFields {
 std::vector<uint8_t> SliceRbsp(const SliceFields& s, const SpsFields& sps, const PpsFields& pps);
 std::vector<uint8_t> SliceNal(const SliceFields& s, const SpsFields& sps, const PpsFields& pps);
 
+// NAL units of a small Main-profile stream: parameter sets, an SEI with a
+// recovery point, an IDR slice and a P slice, each with room for the parse
+// loop's look-ahead behind its header.
+struct SampleUnits {
+    SpsFields spsFields;
+    PpsFields ppsFields;
+    std::vector<uint8_t> sps;
+    std::vector<uint8_t> pps;
+    std::vector<uint8_t> sei;
+    std::vector<uint8_t> idr;
+    std::vector<uint8_t> p;
+    std::vector<uint8_t> aud;
+    std::vector<uint8_t> filler;
+};
+SampleUnits MakeSampleUnits();
+// Annex B: each unit behind a 4-byte start code.
+std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& nals);
+
 }  // namespace H264Fixtures
