@@ -1,49 +1,12 @@
 #!/usr/bin/env bash
 # Makes the shared test streams with Debian's ffmpeg, and beside each the
-# oracle its tests compare with:
-#   NAME.probe.csv    ffprobe -show_streams -show_packets, as CSV
-#   NAME.streams.txt  one line per stream: index codec_type codec_name bytes sha256
-#                     of what `ffmpeg -i NAME -map 0:N -c copy -f data` extracts
-# The outputs are committed; run this only to remake or extend them
-# (apt-get install ffmpeg). Every encode is bit-exact and single-threaded so
-# a rerun on the same ffmpeg gives the same bytes.
-set -euo pipefail
+# oracles its tests compare with (NAME.probe.csv, NAME.streams.txt; see
+# lib-streams.sh). The outputs are committed; run this only to remake or
+# extend them (apt-get install ffmpeg). Topic scripts beside it (make-ts.sh,
+# make-ps.sh, make-video.sh, make-audio.sh) make the rest; README.md lists
+# every file.
 cd "$(dirname "$0")"
-command -v ffmpeg >/dev/null || { echo "needs ffmpeg (apt-get install ffmpeg)"; exit 1; }
-
-SECONDS_LONG=${SECONDS_LONG:-1}
-VIDEO=(-f lavfi -i "testsrc=size=176x144:rate=25:duration=${SECONDS_LONG}")
-AUDIO=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=${SECONDS_LONG}")
-STEREO=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=${SECONDS_LONG}"
-        -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=${SECONDS_LONG}")
-EXACT=(-fflags +bitexact -flags:v +bitexact -flags:a +bitexact -map_metadata -1 -threads 1)
-MPEG2=(-c:v mpeg2video -g 12 -bf 2 -b:v 400k)
-
-ff() { ffmpeg -nostdin -v error -y "$@"; }
-
-oracle() {
-  local file=$1
-  ffprobe -v error -show_streams -show_packets -of csv "$file" > "$file.probe.csv"
-  : > "$file.streams.txt"
-  local n type codec bytes sum
-  while read -r n type codec; do
-    ff -i "$file" -map "0:$n" -c copy -f data "/tmp/dmx-extract.$$"
-    bytes=$(stat -c %s "/tmp/dmx-extract.$$")
-    sum=$(sha256sum "/tmp/dmx-extract.$$" | cut -d' ' -f1)
-    echo "$n $type $codec $bytes $sum" >> "$file.streams.txt"
-  done < <(ffprobe -v error -show_streams -of json "$file" | python3 -c '
-import json, sys
-for s in json.load(sys.stdin)["streams"]:
-    print(s["index"], s.get("codec_type", "unknown"), s.get("codec_name", "unknown"))')
-  rm -f "/tmp/dmx-extract.$$"
-}
-
-make() {  # make NAME ffmpeg-arguments...
-  local name=$1; shift
-  ff "$@" "${EXACT[@]}" "$name"
-  oracle "$name"
-  echo "$name: $(stat -c %s "$name") bytes"
-}
+source ./lib-streams.sh
 
 # Containers the filter demultiplexes.
 make mpeg2_mp2.ts   "${VIDEO[@]}" "${AUDIO[@]}" "${MPEG2[@]}" -c:a mp2 -b:a 128k -f mpegts
