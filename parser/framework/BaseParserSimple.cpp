@@ -1,0 +1,83 @@
+#include "parser/framework/BaseParserSimple.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace SPL {
+
+BaseParserSimple::BaseParserSimple(uint32_t step, uint32_t minimumRemaining)
+    : minimumRemaining_(minimumRemaining), step_(step) {}
+
+void BaseParserSimple::SetBuffer(const uint8_t* data, int32_t size) {
+    data_ = data;
+    size_ = (data != nullptr && size > 0) ? static_cast<uint32_t>(size) : 0;
+    position_ = 0;
+}
+
+void BaseParserSimple::Reset() {
+    data_ = nullptr;
+    size_ = 0;
+    position_ = 0;
+    endOfInput_ = false;
+}
+
+const uint8_t* BaseParserSimple::Hit(const uint8_t* p) {
+    position_ = static_cast<uint32_t>(p - data_) + step_;
+    return p;
+}
+
+const uint8_t* BaseParserSimple::FindNext() {
+    int64_t remaining = static_cast<int64_t>(size_) - position_;
+    if (remaining <= 0) {
+        return nullptr;
+    }
+    const uint8_t* p = data_ + position_;
+    const int64_t minimum = minimumRemaining_;
+    while (remaining > minimum) {
+        if (IsSync(p)) {
+            return Hit(p);
+        }
+        --remaining;
+        ++p;
+    }
+    if (endOfInput_) {
+        while (remaining > 0) {
+            if (IsSyncInTail(p, static_cast<int32_t>(remaining))) {
+                return Hit(p);
+            }
+            --remaining;
+            ++p;
+        }
+    }
+    position_ = static_cast<uint32_t>(size_ - remaining);
+    return nullptr;
+}
+
+bool BaseParserSimple::IsSyncInTail(const uint8_t* p, int32_t available) {
+    tail_.assign(static_cast<size_t>(minimumRemaining_) + 1, 0);
+    std::memcpy(tail_.data(), p, static_cast<size_t>(std::min<int64_t>(available, minimumRemaining_ + int64_t{1})));
+    return IsSync(tail_.data());
+}
+
+int32_t BaseParserSimple::GetAvailable() const {
+    return static_cast<int32_t>(size_ - std::min(HeaderStart(), size_));
+}
+
+int32_t BaseParserSimple::GetLength() const {
+    return GetAvailable();
+}
+
+int32_t BaseParserSimple::GetPosition() const {
+    return static_cast<int32_t>(std::min(position_, size_));
+}
+
+void BaseParserSimple::Skip(int32_t n) {
+    const int64_t target = static_cast<int64_t>(HeaderStart()) + n;
+    position_ = static_cast<uint32_t>(std::clamp<int64_t>(target, 0, size_));
+}
+
+int32_t BaseParserSimple::GetRemaining() const {
+    return position_ < size_ ? static_cast<int32_t>(size_ - position_) : 0;
+}
+
+}  // namespace SPL

@@ -1,0 +1,74 @@
+#pragma once
+// The byte-wise sync scanner every format's parser derives from: each format
+// supplies only its sync test (IsSync) and its two construction values.
+//
+// step: distance from a hit to where the next search resumes.
+// minimum remaining: a position is tested only while more than this many
+// bytes follow it, which is what IsSync may read. The last minimum-remaining
+// bytes of a buffer are therefore left for the caller to present again, in
+// front of the next buffer, unless the caller marks the buffer as the end of
+// its input (SetEndOfInput): then those final positions are tested too,
+// through IsSyncInTail.
+
+#include "parser/framework/BaseParser.h"
+
+#include <vector>
+
+namespace SPL {
+
+class BaseParserSimple : public BaseParser {
+public:
+    BaseParserSimple(uint32_t step, uint32_t minimumRemaining);
+
+    void SetBuffer(const uint8_t* data, int32_t size) override;
+    void Reset() override;
+    const uint8_t* FindNext() override;
+    int32_t GetAvailable() const override;
+    int32_t GetLength() const override;
+    int32_t GetPosition() const override;
+    // The new position is the current header start plus n, kept inside the
+    // buffer.
+    void Skip(int32_t n) override;
+
+    // The format's sync test; p has more than minimum remaining bytes behind it.
+    virtual bool IsSync(const uint8_t* p) = 0;
+    // size minus position (never negative).
+    virtual int32_t GetRemaining() const;
+
+    // While set, FindNext tests every position up to the buffer end. The parse
+    // loops set it for the last bytes of a source; a parser that replaces
+    // FindNext must honour it.
+    void SetEndOfInput(bool endOfInput) { endOfInput_ = endOfInput; }
+    bool IsEndOfInput() const { return endOfInput_; }
+
+    uint32_t GetStep() const { return step_; }
+    uint32_t GetMinimumRemaining() const { return minimumRemaining_; }
+
+protected:
+    // The sync test for a position with only available bytes behind it (1 to
+    // minimum remaining), used at the end of input. The default runs IsSync on
+    // a copy of those bytes padded with zeros, so IsSync never reads past the
+    // buffer; the consumer then checks the header against the real count.
+    virtual bool IsSyncInTail(const uint8_t* p, int32_t available);
+
+    // The offset of the current header: position minus step, 0 when that
+    // would lie before the buffer start.
+    uint32_t HeaderStart() const { return position_ >= step_ ? position_ - step_ : 0; }
+
+    const uint8_t* data_ = nullptr;
+    uint32_t size_ = 0;
+    // After a hit: the hit's offset plus step (at the end of input this may
+    // lie past size_); after a failed search: where it stopped; after Skip:
+    // an offset inside the buffer.
+    uint32_t position_ = 0;
+
+private:
+    const uint8_t* Hit(const uint8_t* p);
+
+    uint32_t minimumRemaining_;
+    uint32_t step_;
+    bool endOfInput_ = false;
+    std::vector<uint8_t> tail_;
+};
+
+}  // namespace SPL
