@@ -137,9 +137,10 @@ private:
         info_.consumed = 0;
         info_.payloadConsumer->OnData(position, data, size, &info_, discontinuity);
         const int64_t c = std::max<int32_t>(info_.consumed, 0);
-        if (c == 0 && size > 0 && HasPendingPayload()) {
-            // A consumer that refuses bytes it still waits for would be handed
-            // the same input for ever: end that payload and scan the input.
+        if (c == 0 && size > 0 && info_.payloadConsumer != nullptr && info_.remaining > size) {
+            // A consumer that refuses bytes while it waits for more than they
+            // hold would be handed the same input for ever: end that payload
+            // and scan the input.
             info_.remaining = 0;
             info_.payloadConsumer = nullptr;
         }

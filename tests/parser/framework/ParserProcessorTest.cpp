@@ -207,6 +207,20 @@ TEST(ParserProcessorTest, RefusingPendingConsumerDoesNotStallTheLoop) {
     EXPECT_EQ(refusing.dataCalls, 1);
 }
 
+TEST(ParserProcessorTest, UnboundedConsumerTakingNothingKeepsItsPayload) {
+    // Nothing stalls here: the input is scanned anyway, and the consumer,
+    // which finds its end itself, is asked again with the next input.
+    Loop loop;
+    RefusingConsumer refusing;
+    AnnouncePending(loop, 19, SPL::ConsumeInfo::kUnbounded, &refusing);
+    const auto input = Input(100, {{30, Toy::Kind_Fixed}});
+    loop.Process(kBase + 100, input.data(), 100, false, false);
+    EXPECT_EQ(loop.GetStream().CallsOf(Call::Event).size(), 1u);
+    EXPECT_EQ(loop.GetConsumeInfo().payloadConsumer, &refusing);
+    loop.Process(kBase + 130, input.data(), 100, false, false);
+    EXPECT_EQ(refusing.dataCalls, 2);
+}
+
 TEST(ParserProcessorTest, OnlyTheFirstEventOfADiscontinuousCallIsMarked) {
     Loop loop;
     RecordingStream& stream = loop.GetStream();

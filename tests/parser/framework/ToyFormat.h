@@ -331,21 +331,25 @@ private:
 };
 
 // Feeds source to a parse loop the way its callers must (see ParserProcessor):
-// at most chunk new bytes per call behind the bytes kept from the last one,
-// skip bytes dropped from the source, and the final kept bytes presented as
-// the end of the input. Each input is a fresh allocation of exactly its size,
-// so an address sanitizer sees any read past it.
-inline void FeedByCallerRules(SPL::ParserProcessorBase& loop, const std::vector<uint8_t>& source, size_t chunk) {
+// at most nextChunk() new bytes per call behind the bytes kept from the last
+// one, skip bytes dropped from the source, and the final kept bytes presented
+// as the end of the input. afterCall(input, size) runs after each Process.
+// Each input is a fresh allocation of exactly its size, so an address
+// sanitizer sees any read past it.
+template <typename NextChunk, typename AfterCall>
+void FeedByCallerRules(SPL::ParserProcessorBase& loop, const std::vector<uint8_t>& source, NextChunk nextChunk,
+                       AfterCall afterCall) {
     std::vector<uint8_t> kept;
     uint64_t keptPosition = 0;
     size_t next = 0;
     while (next < source.size()) {
-        const size_t count = std::min(chunk, source.size() - next);
+        const size_t count = std::min(std::max<size_t>(nextChunk(), 1), source.size() - next);
         kept.insert(kept.end(), source.begin() + static_cast<std::ptrdiff_t>(next),
                     source.begin() + static_cast<std::ptrdiff_t>(next + count));
         next += count;
         const std::vector<uint8_t> input(kept);
         loop.Process(keptPosition, input.data(), static_cast<int32_t>(input.size()), false, false);
+        afterCall(input.data(), input.size());
         if (loop.GetSkipSize() > 0) {
             keptPosition = next + static_cast<uint64_t>(loop.GetSkipSize());
             next = static_cast<size_t>(std::min<uint64_t>(keptPosition, source.size()));
@@ -359,6 +363,11 @@ inline void FeedByCallerRules(SPL::ParserProcessorBase& loop, const std::vector<
     }
     const std::vector<uint8_t> input(kept);
     loop.ProcessEndOfInput(keptPosition, input.data(), static_cast<int32_t>(input.size()), false, false);
+    afterCall(input.data(), input.size());
+}
+
+inline void FeedByCallerRules(SPL::ParserProcessorBase& loop, const std::vector<uint8_t>& source, size_t chunk) {
+    FeedByCallerRules(loop, source, [chunk] { return chunk; }, [](const uint8_t*, size_t) {});
 }
 
 // Feeds source to an in-place loop in pieces of at most piece bytes, then
