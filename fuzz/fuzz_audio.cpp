@@ -199,7 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     std::memcpy(copy.get(), input + 1, dataSize);
     const uint8_t* data = dataSize == 0 ? nullptr : copy.get();
 
-    RunDetectors(data, dataSize);
+    // The detection set buffers 32767 bytes of an audio stream before it
+    // runs these detectors.
+    RunDetectors(data, std::min<size_t>(dataSize, 32767));
     if (data == nullptr) {
         return 0;
     }
