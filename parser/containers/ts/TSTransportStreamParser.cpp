@@ -1,0 +1,22 @@
+#include "parser/containers/ts/TSTransportStreamParser.h"
+
+#include "parser/containers/ts/TSPacketHdr.h"
+
+namespace SPL_TS {
+
+const uint8_t* TSTransportStreamParser::FindNext() {
+    const int64_t remaining = GetRemaining();
+    const bool lastPacket = IsEndOfInput() && remaining >= static_cast<int64_t>(TSPacketHdr::kPacketSize);
+    if (remaining < static_cast<int64_t>(window) && !lastPacket) {
+        return nullptr;
+    }
+    return SPL::BaseParserSimple::FindNext();
+}
+
+bool TSTransportStreamParser::IsSync(const uint8_t* p) { return TSPacketHdr::IsSyncByte(p); }
+
+bool TSTransportStreamParser::IsSyncInTail(const uint8_t* p, int32_t available) {
+    return available >= static_cast<int32_t>(TSPacketHdr::kPacketSize) && TSPacketHdr::IsSyncByte(p);
+}
+
+}  // namespace SPL_TS

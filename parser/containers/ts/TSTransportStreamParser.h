@@ -1,0 +1,36 @@
+#pragma once
+// Finds transport packet starts (the sync byte 0x47) in a byte buffer. It
+// searches only while at least one packet stride (the look-ahead window)
+// remains, so a packet cut at the end of a buffer is found whole in the next.
+
+#include <cstdint>
+
+#include "parser/framework/BaseParserSimple.h"
+
+namespace SPL_TS {
+
+class TSTransportStreamParser : public SPL::BaseParserSimple {
+public:
+    static constexpr uint32_t kStep = 1;
+    static constexpr uint32_t kMinimumRemaining = 204;
+
+    TSTransportStreamParser() : SPL::BaseParserSimple(kStep, kMinimumRemaining) {}
+
+    // Nothing while fewer than window bytes remain (at the end of input:
+    // fewer than one 188-byte packet).
+    const uint8_t* FindNext() override;
+    bool IsSync(const uint8_t* p) override;
+
+    // The stride the owner of the loop has detected: 188, 192 or 204.
+    void SetWindow(uint32_t bytes) { window = bytes; }
+    uint32_t GetWindow() const { return window; }
+
+protected:
+    // Only a whole packet counts at the end of input.
+    bool IsSyncInTail(const uint8_t* p, int32_t available) override;
+
+private:
+    uint32_t window = kMinimumRemaining;
+};
+
+}  // namespace SPL_TS
