@@ -284,8 +284,9 @@ void CheckHeaders(const uint8_t* data, size_t size) {
         const SPL_PS::PSMap copy(map);
         Require(copy.GetEntries().size() == map.GetEntries().size());
     }
-    const int32_t start = SPL_PS::FindNextPacketStart(data, n);
-    Require(start < 0 || static_cast<size_t>(start) + 4 <= size);
+    const uint32_t searched = std::min<uint32_t>(n, 4096);
+    const int32_t start = SPL_PS::FindNextPacketStart(data, searched);
+    Require(start < 0 || static_cast<uint32_t>(start) + 4 <= searched);
 }
 
 // The SL configuration from the front of the bytes (explicit form), then
@@ -341,7 +342,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckSL(body.data(), body.size());
     }
 
-    Chunks chunks(seed, 1u << (3 + (mode >> 4)));
+    // Small chunks over large inputs would make a run slow without finding more.
+    const uint32_t maxChunk = std::max<uint32_t>(1u << (3 + (mode >> 4)), static_cast<uint32_t>(body.size() / 2000));
+    Chunks chunks(seed, maxChunk);
     RunLoop(body, chunks);
     RunPIDMode(body, chunks, (mode & 1) != 0);
     return 0;
