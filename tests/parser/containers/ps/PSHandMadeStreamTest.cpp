@@ -52,7 +52,7 @@ struct Source {
         maps.push_back(bytes.size());
         Append(PSTest::ProgramStreamMap(1, {}, {{0x02, 0xE0, descriptors}, {0x03, 0xC0, {}}}));
     }
-    void Pes(const PSTest::PesSpec& spec, uint8_t substream = 0) {
+    void Pes(const PSTest::PesFields& spec, uint8_t substream = 0) {
         const Key key(spec.streamId, substream);
         packets[key].push_back(bytes.size());
         Bytes& payload = payloads[key];

@@ -12,7 +12,7 @@
 namespace {
 
 using PSTest::Bytes;
-using PSTest::PesSpec;
+using PSTest::PesFields;
 using SPL_PS::PSPESStream;
 
 constexpr uint64_t kAt = 50000;  // stream position of every packet start
@@ -198,7 +198,7 @@ TEST_F(PESStreamTest, HeaderCutByTheEventIsNeverPayload) {
         SCOPED_TRACE(pidMode);
         listener.notes.clear();
         Make(pidMode);
-        PesSpec spec{0xE0, 900, 800, Bytes(61, 0x99)};
+        PesFields spec{0xE0, 900, 800, Bytes(61, 0x99)};
         spec.stuffing = 20;
         Packet(PSTest::PesPacket(spec), 15);
         EXPECT_EQ(info.consumed, 15);
