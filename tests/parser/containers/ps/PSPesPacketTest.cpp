@@ -28,7 +28,7 @@ struct HeaderCase {
     std::optional<uint64_t> dts;
 };
 
-Bytes Pes(PesFields spec) { return PSTest::PesPacket(spec); }
+Bytes Pes(PesFields fields) { return PSTest::PesPacket(fields); }
 
 Bytes WithByte(Bytes bytes, size_t index, uint8_t value) {
     bytes[index] = value;

@@ -44,27 +44,27 @@ Bytes TimeStampField(uint8_t prefix, uint64_t v) {
             static_cast<uint8_t>((v & 0x7F) << 1 | 1)};
 }
 
-Bytes PesPacket(const PesFields& spec) {
+Bytes PesPacket(const PesFields& fields) {
     Bytes header;
-    if (spec.pts) {
-        const bool both = spec.dts.has_value();
-        const Bytes pts = TimeStampField(both ? 3 : 2, *spec.pts);
+    if (fields.pts) {
+        const bool both = fields.dts.has_value();
+        const Bytes pts = TimeStampField(both ? 3 : 2, *fields.pts);
         header.insert(header.end(), pts.begin(), pts.end());
         if (both) {
-            const Bytes dts = TimeStampField(1, *spec.dts);
+            const Bytes dts = TimeStampField(1, *fields.dts);
             header.insert(header.end(), dts.begin(), dts.end());
         }
     }
-    header.insert(header.end(), spec.stuffing, 0xFF);
-    const uint8_t ptsDtsFlags = !spec.pts ? 0 : (spec.dts ? 3 : 2);
-    Bytes out = {0x00, 0x00, 0x01, spec.streamId};
-    const size_t length = 3 + header.size() + spec.payload.size();
-    Put16(out, spec.unbounded ? 0 : static_cast<uint32_t>(length));
+    header.insert(header.end(), fields.stuffing, 0xFF);
+    const uint8_t ptsDtsFlags = !fields.pts ? 0 : (fields.dts ? 3 : 2);
+    Bytes out = {0x00, 0x00, 0x01, fields.streamId};
+    const size_t length = 3 + header.size() + fields.payload.size();
+    Put16(out, fields.unbounded ? 0 : static_cast<uint32_t>(length));
     out.push_back(0x80);
     out.push_back(static_cast<uint8_t>(ptsDtsFlags << 6));
     out.push_back(static_cast<uint8_t>(header.size()));
     out.insert(out.end(), header.begin(), header.end());
-    out.insert(out.end(), spec.payload.begin(), spec.payload.end());
+    out.insert(out.end(), fields.payload.begin(), fields.payload.end());
     return out;
 }
 

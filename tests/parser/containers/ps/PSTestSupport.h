@@ -40,7 +40,7 @@ struct PesFields {
     uint8_t stuffing = 0;          // 0xFF bytes after the time stamps
 };
 // A PES packet with the optional header ('10' marker bits, flags as given).
-Bytes PesPacket(const PesFields& spec);
+Bytes PesPacket(const PesFields& fields);
 // A private_stream_2 or padding packet: 6-byte header and the payload.
 Bytes PlainPesPacket(uint8_t streamId, const Bytes& payload);
 // The 5 bytes of a PTS or DTS field with the given 4-bit prefix.
