@@ -1,0 +1,20 @@
+#include "parser/elementary/mpeg4/MPEG4HdrVidObj.h"
+
+#include "parser/elementary/mpeg4/MPEG4StartCode.h"
+
+namespace SPL_MPEG4 {
+
+bool MPEG4HdrVidObj::IsStartCode(const uint8_t* data) {
+    return IsStartCodeIn(data, kVideoObjectFirst, kVideoObjectLast);
+}
+
+bool MPEG4HdrVidObj::Parse(const uint8_t* data, int32_t size) {
+    Reset();
+    if (data == nullptr || size < 4 || !IsStartCode(data)) {
+        return false;
+    }
+    SetValid(true);
+    return true;
+}
+
+}  // namespace SPL_MPEG4

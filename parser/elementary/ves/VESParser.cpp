@@ -1,0 +1,53 @@
+#include "parser/elementary/ves/VESParser.h"
+
+namespace SPL_VES {
+
+namespace {
+
+// IsSync reads a 32-bit word; FindNextStartCode tests a position only while
+// more than this many bytes remain from it.
+constexpr uint32_t kStartCodeTail = 3;
+
+bool IsPrefix(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }
+
+}  // namespace
+
+VESParser::VESParser(uint32_t minimumRemaining) : SPL::BaseParserSimple(kStep, minimumRemaining) {}
+
+bool VESParser::IsSync(const uint8_t* p) { return IsPrefix(p); }
+
+const uint8_t* VESParser::FindNextStartCode(bool* complete) {
+    if (complete != nullptr) {
+        *complete = data_ == nullptr;
+    }
+    if (data_ == nullptr) {
+        return nullptr;
+    }
+    uint32_t offset = position_;
+    while (offset < size_ && size_ - offset > kStartCodeTail) {
+        if (IsSync(data_ + offset)) {
+            position_ = offset + 4;
+            return data_ + offset;
+        }
+        ++offset;
+    }
+    if (size_ >= 4 && position_ < size_ - 4) {
+        position_ = size_ - 4;
+    }
+    if (complete != nullptr) {
+        *complete = !EndsInPartialStartCode();
+    }
+    return nullptr;
+}
+
+bool VESParser::EndsInPartialStartCode() const {
+    if (size_ == 0) {
+        return false;
+    }
+    if (data_[size_ - 1] == 0) {
+        return true;
+    }
+    return size_ >= 3 && IsPrefix(data_ + size_ - 3);
+}
+
+}  // namespace SPL_VES
