@@ -4,8 +4,8 @@ namespace SPL_VES {
 
 namespace {
 
-// IsSync reads a 32-bit word; FindNextStartCode tests a position only while
-// more than this many bytes remain from it.
+// FindNextStartCode tests a position only while more than this many bytes
+// remain from it: a start code with its value byte.
 constexpr uint32_t kStartCodeTail = 3;
 
 bool IsPrefix(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }
