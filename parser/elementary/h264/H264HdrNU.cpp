@@ -1,0 +1,50 @@
+#include "parser/elementary/h264/H264HdrNU.h"
+
+namespace SPL_H264 {
+
+uint8_t StartCodeLength(const uint8_t* data, int32_t size) {
+    if (data == nullptr || size < 4) {
+        return 0;
+    }
+    if (data[0] != 0 || data[1] != 0) {
+        return 0;
+    }
+    if (data[2] == 1) {
+        return 3;
+    }
+    if (data[2] == 0 && data[3] == 1 && size >= 5) {
+        return 4;
+    }
+    return 0;
+}
+
+NalHeaderByte SplitNalHeader(uint8_t b) {
+    return NalHeaderByte{static_cast<uint8_t>(b >> 7), static_cast<uint8_t>((b >> 5) & 0x03),
+                         static_cast<uint8_t>(b & 0x1F)};
+}
+
+bool H264HdrNU::IsStartCode(const uint8_t* data, int32_t size) {
+    startCodeLength = StartCodeLength(data, size);
+    return startCodeLength != 0;
+}
+
+bool H264HdrNU::Parse(const uint8_t* data, int32_t size) {
+    Reset();
+    if (!IsStartCode(data, size)) {
+        return false;
+    }
+    const NalHeaderByte header = SplitNalHeader(data[startCodeLength]);
+    nal_ref_idc = header.nal_ref_idc;
+    nal_unit_type = header.nal_unit_type;
+    if (header.forbidden_zero_bit != 0) {
+        return false;
+    }
+    const uint8_t type = nal_unit_type;
+    if (type == 0 || (type >= 16 && type <= 18) || type > 20) {
+        return false;
+    }
+    SetValid(true);
+    return true;
+}
+
+}  // namespace SPL_H264

@@ -1,0 +1,20 @@
+#pragma once
+// The Annex B start-code scanner of H.264: stops at 00 00 00 01 and 00 00 01.
+
+#include "parser/framework/BaseParserSimple.h"
+
+#include <cstdint>
+
+namespace SPL_H264 {
+
+class H264Parser : public SPL::BaseParserSimple {
+public:
+    static constexpr uint32_t kStep = 4;
+    static constexpr uint32_t kMinimumRemaining = 21;
+
+    H264Parser() : SPL::BaseParserSimple(kStep, kMinimumRemaining) {}
+
+    bool IsSync(const uint8_t* p) override;
+};
+
+}  // namespace SPL_H264
