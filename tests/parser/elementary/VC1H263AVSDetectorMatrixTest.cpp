@@ -1,10 +1,17 @@
 // The VC-1, H.263 and AVS detectors over every hand-built fixture of the
 // three formats and over every test stream in tests/data: each must accept
-// its own format and refuse all others. The MPEG-1/2 and MPEG-4 Part 2 video
-// detectors, tried before them on a bare stream, must refuse the fixtures.
+// its own format and refuse all others. The other detectors of the library
+// (the video ones are tried before them on a bare stream) must refuse the
+// fixtures.
+#include "parser/elementary/aac/AACStreamDescriptor.h"
+#include "parser/elementary/ac3/AC3StreamDescriptor.h"
 #include "parser/elementary/avs/AVSStreamDetector.h"
+#include "parser/elementary/dts/DTSHDStreamDescriptor.h"
+#include "parser/elementary/dts/DTSStreamDescriptor.h"
 #include "parser/elementary/h263/H263StreamDescriptor.h"
+#include "parser/elementary/h264/H264StreamDescriptor.h"
 #include "parser/elementary/mpeg4/MPEG4StreamDescriptor.h"
+#include "parser/elementary/mpegaudio/AESStreamDescriptor.h"
 #include "parser/elementary/vc1/VC1StreamDescriptor.h"
 #include "parser/elementary/ves/VESStreamDetector.h"
 #include "tests/parser/elementary/avs/AVSBuilder.h"
@@ -107,6 +114,22 @@ TEST(VC1H263AVSDetectorMatrixTest, FixturesAreDetectedByTheirOwnDetectorOnly) {
         EXPECT_FALSE(mpegVideo.Detect(f.bytes.data(), StreamFixture::Size(f.bytes), false)) << f.name;
         SPL_MPEG4::MPEG4StreamDescriptor mpeg4;
         EXPECT_FALSE(mpeg4.Detect(f.bytes.data(), StreamFixture::Size(f.bytes))) << f.name;
+        for (bool strict : {true, false}) {
+            SPL_H264::H264StreamDescriptor h264;
+            EXPECT_FALSE(h264.Detect(f.bytes.data(), StreamFixture::Size(f.bytes), strict)) << f.name;
+            SPL_DTS::DTSStreamDescriptor dts;
+            EXPECT_FALSE(dts.Detect(f.bytes.data(), StreamFixture::Size(f.bytes), strict)) << f.name;
+            SPL_DTS::DTSHDStreamDescriptor dtsHd;
+            EXPECT_FALSE(dtsHd.Detect(f.bytes.data(), StreamFixture::Size(f.bytes), strict)) << f.name;
+        }
+        const auto length = static_cast<uint32_t>(f.bytes.size());
+        SPL_AES::AESStreamDescriptor mpegAudio;
+        EXPECT_FALSE(mpegAudio.Detect(f.bytes.data(), length, 1)) << f.name;
+        SPL_AC3::AC3StreamDescriptor ac3;
+        EXPECT_FALSE(ac3.Detect(f.bytes.data(), length, 1)) << f.name;
+        SPL_AAC::AACStreamDescriptor aac;
+        EXPECT_FALSE(aac.Detect(f.bytes.data(), length, 1)) << f.name;
+        EXPECT_FALSE(aac.DetectLOAS(f.bytes.data(), length)) << f.name;
     }
 }
 
