@@ -191,7 +191,7 @@ TEST(MPEG4DescriptorIODTest, FixedBytesMustBeThere) {
         {"no InitialObjectDescriptor", {0x1D, 0x02, 0x10, 0x01}},
         {"wrong inner tag", {0x1D, 0x09, 0x10, 0x01, 0x03, 0x07, 0x00, 0x5F, 0xFF, 0xFF, 0xFE}},
         {"profiles cut by the bytes given", Bytes(good.begin(), good.end() - 1)},
-        {"profiles cut by the descriptor length", MPEG4Test::Framed(0x1D, Bytes(good.begin() + 2, good.end() - 2))},
+        {"profiles cut by the descriptor length", MPEG4Test::FramedMPEG2(0x1D, Bytes(good.begin() + 2, good.end() - 2))},
         {"inner size too small", {0x1D, 0x0B, 0x10, 0x01, 0x02, 0x03, 0x00, 0x5F, 0xFF, 0xFF, 0xFE, 0xFE, 0xFF}},
         {"URL cut", {0x1D, 0x07, 0x10, 0x01, 0x02, 0x03, 0x00, 0x7F, 0x05}},
     };
@@ -205,7 +205,7 @@ TEST(MPEG4DescriptorIODTest, FixedBytesMustBeThere) {
 }
 
 TEST(MPEG4DescriptorIODTest, URLReplacesTheProfiles) {
-    const Bytes bytes = MPEG4Test::Framed(
+    const Bytes bytes = MPEG4Test::FramedMPEG2(
         0x1D, MPEG4Test::Join({{0x10, 0x01}, MPEG4Test::Framed(0x02, MPEG4Test::Join({{0x00, 0x7F, 0x02, 'u', 'v'},
                                                                                       ODStreamES()}))}));
     MPEG4DescriptorIOD iod;

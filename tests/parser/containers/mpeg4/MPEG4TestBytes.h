@@ -18,8 +18,28 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-// tag, a one-byte size, content.
+// The expandable size field: seven bits a byte, the top bit set on all but
+// the last; one byte below 128.
+inline Bytes SizeField(size_t size) {
+    Bytes out;
+    for (int shift = 21; shift > 0; shift -= 7) {
+        if (size >> shift) out.push_back(static_cast<uint8_t>(0x80 | ((size >> shift) & 0x7F)));
+    }
+    out.push_back(static_cast<uint8_t>(size & 0x7F));
+    return out;
+}
+
+// tag, size field, content.
 inline Bytes Framed(uint8_t tag, const Bytes& content) {
+    Bytes out = {tag};
+    const Bytes size = SizeField(content.size());
+    out.insert(out.end(), size.begin(), size.end());
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+
+// An MPEG-2 descriptor: tag, one length byte, content.
+inline Bytes FramedMPEG2(uint8_t tag, const Bytes& content) {
     Bytes out = {tag, static_cast<uint8_t>(content.size())};
     out.insert(out.end(), content.begin(), content.end());
     return out;
@@ -80,7 +100,7 @@ inline Bytes OD(uint16_t odId, const Bytes& esDescriptors) {
 inline Bytes IOD(const Bytes& esDescriptors) {
     Bytes inner = {0x00, 0x5F, 0xFF, 0xFF, 0xFE, 0xFE, 0xFF};
     inner.insert(inner.end(), esDescriptors.begin(), esDescriptors.end());
-    return Framed(0x1D, Join({{0x10, 0x01}, Framed(0x02, inner)}));
+    return FramedMPEG2(0x1D, Join({{0x10, 0x01}, Framed(0x02, inner)}));
 }
 
 // What obj.Write puts.
