@@ -4,6 +4,7 @@
 
 #include "parser/elementary/aac/AACStreamDescriptor.h"
 #include "tests/parser/elementary/support/AudioFixtures.h"
+#include "tests/parser/elementary/support/PesPayloads.h"
 #include "tests/support/TestData.h"
 
 namespace {
@@ -192,6 +193,12 @@ TEST(AACStreamDescriptorTest, LatmFromATransportStream) {
     EXPECT_EQ(d.GetResumePosition(), bytes.data() + 1);
     EXPECT_EQ(d.GetReferenceHeader().GetSamplingFrequency(), 48000u);
     EXPECT_EQ(d.GetReferenceHeader().GetChannelCount(), 1);
+    // They are the PES payloads of the LATM PID, joined.
+    std::vector<uint8_t> joined;
+    for (const auto& piece : PesPayloads::FromTransportStream(TestData::ReadFile("h264_latm.ts"), 0x101)) {
+        AudioFixtures::Append(joined, piece.bytes);
+    }
+    EXPECT_EQ(TestData::Sha256Hex(joined), TestData::Sha256Hex(bytes));
     const std::vector<uint8_t> later(bytes.begin() + 386, bytes.end());
     SPL_AAC::AACStreamDescriptor d2;
     ASSERT_TRUE(DetectLoas(d2, later));
