@@ -343,6 +343,11 @@ uint32_t DetectStreams::DetectSingle(const uint8_t* data, uint32_t size) {
             drop.DropBefore({mpeg4_.GetResumePosition()});
             return found ? StreamKind_MPEG4Video : StreamKind_Unknown;
         }
+        case StreamKind_VC1: {
+            const bool found = vc1_.Detect(data, AsSigned(size));
+            drop.DropBefore({vc1_.GetResumePosition()});
+            return found ? StreamKind_VC1 : StreamKind_Unknown;
+        }
         default:
             // Kinds settled in Feed, by the substreams, or by nothing.
             return StreamKind_Unknown;
@@ -372,6 +377,9 @@ void DetectStreams::Report(uint32_t kind) {
             break;
         case StreamKind_H264:
             OnDetectedH264(h264_);
+            break;
+        case StreamKind_VC1:
+            OnDetectedVC1(vc1_);
             break;
         case StreamKind_DTS:
             OnDetectedDTS(dts_);

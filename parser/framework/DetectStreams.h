@@ -26,6 +26,7 @@
 #include "parser/elementary/mpeg4/MPEG4StreamDescriptor.h"
 #include "parser/elementary/mpegaudio/AESStreamDescriptor.h"
 #include "parser/elementary/subp/SUBPStreamDescriptor.h"
+#include "parser/elementary/vc1/VC1StreamDescriptor.h"
 #include "parser/elementary/ves/VESStreamDetector.h"
 #include "parser/framework/BufferSequential.h"
 #include "parser/framework/StreamIdentifier.h"
@@ -74,6 +75,7 @@ public:
                                          const StreamIdentifier& /*substream*/) {}
     virtual void OnDetectedH264(const SPL_H264::H264StreamDescriptor& /*descriptor*/) {}
     virtual void OnDetectedMPEG4Video(const SPL_MPEG4::MPEG4StreamDescriptor& /*descriptor*/) {}
+    virtual void OnDetectedVC1(const SPL_VC1::VC1StreamDescriptor& /*descriptor*/) {}
     // A DVB subtitle stream (the set's descriptor, the stream's identifier)
     // or a DVD subpicture substream (a fresh descriptor, the substream's).
     virtual void OnDetectedSubpicture(const SPL_SUBP::SUBPStreamDescriptor& /*descriptor*/,
@@ -114,6 +116,7 @@ public:
     const SPL_MPEG4::MPEG4StreamDescriptor& GetMPEG4Descriptor() const { return mpeg4_; }
     const SPL_SUBP::SUBPStreamDescriptor& GetSUBPDescriptor() const { return subp_; }
     const SPL_AES3::AES3StreamDescriptor& GetAES3Descriptor() const { return aes3_; }
+    const SPL_VC1::VC1StreamDescriptor& GetVC1Descriptor() const { return vc1_; }
     const SPL_HDMV::HDMV_GSStreamDescriptor& GetHDMVDescriptor() const { return hdmv_; }
     const SPL_AVCHDLPCM::AVCHDLPCMStreamDescriptor& GetAVCHDLPCMDescriptor() const { return avchdLpcm_; }
     const SPL_DTS::DTSStreamDescriptor& GetDTSDescriptor() const { return dts_; }
@@ -155,6 +158,7 @@ private:
     SPL_MPEG4::MPEG4StreamDescriptor mpeg4_;
     SPL_SUBP::SUBPStreamDescriptor subp_;
     SPL_AES3::AES3StreamDescriptor aes3_;
+    SPL_VC1::VC1StreamDescriptor vc1_;
     SPL_HDMV::HDMV_GSStreamDescriptor hdmv_;
     SPL_AVCHDLPCM::AVCHDLPCMStreamDescriptor avchdLpcm_;
     SPL_DTS::DTSStreamDescriptor dts_;

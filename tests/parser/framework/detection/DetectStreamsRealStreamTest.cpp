@@ -81,8 +81,9 @@ const std::vector<Case>& Cases() {
         {"h264_aac.ts", 257, 0xC0, 0, 4, {"AAC"}},
         {"h264_aac.ts", 256, 0xE0, 10, 10, {"H264"}},
         {"h264_latm.ts", 257, 0xC0, 5, 5, {"AAC"}},
-        {"h264_ac3.m2ts", 4352, 0xBD, 3, 3, {"AC3"}},
-        {"h264_ac3.m2ts", 4352, 0xBD, 0, 3, {"AC3"}},
+        {"h264_ac3.m2ts", 4352, 0xFD, 3, 3, {"AC3"}},
+        {"mpeg2_ac3_systemb.ts", 257, 0xBD, 3, 3, {"AC3"}},
+        {"mpeg2_ac3_systemb.ts", 257, 0xBD, 0, 3, {"AC3"}},
         {"h264_ac3.m2ts", 4113, 0xE0, 0, 10, {"H264"}},
         {"s302m.ts", 256, 0xBD, 13, 13, {"AES3"}},
         {"pcm_bluray.m2ts", 4352, 0xBD, 22, 22, {"AVCHDLPCM"}},
@@ -97,6 +98,7 @@ TEST(DetectStreamsRealStreamTest, EachStreamGetsItsKindAndOneCallback) {
             SCOPED_TRACE(Describe(c) + " chunk " + std::to_string(chunk));
             const std::vector<PesWalker::Piece> pieces = PiecesOf(c, chunk);
             ASSERT_FALSE(pieces.empty());
+            ASSERT_EQ(pieces.front().streamId, c.streamId);
             RecordingDetectStreams detection(IdentifierOf(c), c.expectedKind);
             FeedAll(detection, pieces);
             EXPECT_TRUE(detection.Detect(true));

@@ -5,6 +5,7 @@
 #include "parser/framework/DetectStreamsSub.h"
 #include "tests/parser/framework/detection/support/PesWalker.h"
 #include "tests/parser/framework/detection/support/RecordingDetection.h"
+#include "tests/parser/elementary/vc1/VC1Builder.h"
 #include "tests/support/TestData.h"
 
 #include <gmock/gmock.h>
@@ -232,6 +233,20 @@ TEST(DetectStreamsTest, TheBufferOfAnUndecidedStreamStaysBounded) {
         EXPECT_FALSE(detection.Detect(true));
         EXPECT_THAT(detection.Callbacks(), IsEmpty());
     }
+}
+
+TEST(DetectStreamsTest, VC1IsDetectedOnlyWhenExpected) {
+    const std::vector<uint8_t> bytes = VC1Fixture::Stream(VC1Fixture::FullSequence());
+    RecordingDetectStreams vc1(Id(0xFD), SPL::StreamKind_VC1);
+    Feed(vc1, bytes);
+    EXPECT_TRUE(vc1.Detect(true));
+    EXPECT_EQ(vc1.GetDetectedKind(), SPL::StreamKind_VC1);
+    EXPECT_THAT(vc1.Names(), ElementsAre("VC1"));
+    // A video stream id alone does not try VC-1.
+    RecordingDetectStreams video(Id(0xE0), SPL::StreamKind_Unknown);
+    Feed(video, bytes);
+    EXPECT_FALSE(video.Detect(true));
+    EXPECT_THAT(video.Callbacks(), IsEmpty());
 }
 
 TEST(DetectStreamsTest, KindsNotDecidedByBufferedBytes) {

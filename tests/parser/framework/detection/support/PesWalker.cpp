@@ -133,7 +133,9 @@ std::vector<Piece> PayloadPieces(const std::vector<Packet>& packets, size_t chun
     return pieces;
 }
 
-std::vector<Piece> TransportStreamPieces(const std::vector<uint8_t>& file, uint32_t pid) {
+namespace {
+
+std::vector<Piece> TransportStreamPieces(const std::vector<uint8_t>& file, uint32_t pid, bool keepHeader) {
     const size_t stride = (file.size() > 196 && file[4] == 0x47 && file[196] == 0x47) ? 192 : 188;
     const size_t prefix = stride - 188;
     std::vector<Piece> pieces;
@@ -161,7 +163,7 @@ std::vector<Piece> TransportStreamPieces(const std::vector<uint8_t>& file, uint3
             if (header == 0) {
                 continue;
             }
-            offset += header;
+            offset += keepHeader ? 0 : header;
         } else if (pieces.empty()) {
             continue;  // the stream starts inside a packet
         }
@@ -173,6 +175,16 @@ std::vector<Piece> TransportStreamPieces(const std::vector<uint8_t>& file, uint3
         pieces.push_back(std::move(piece));
     }
     return pieces;
+}
+
+}  // namespace
+
+std::vector<Piece> TransportStreamPieces(const std::vector<uint8_t>& file, uint32_t pid) {
+    return TransportStreamPieces(file, pid, false);
+}
+
+std::vector<Piece> TransportStreamPesPieces(const std::vector<uint8_t>& file, uint32_t pid) {
+    return TransportStreamPieces(file, pid, true);
 }
 
 size_t ProbePacketCount(const std::string& name, int streamIndex) {

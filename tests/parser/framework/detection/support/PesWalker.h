@@ -54,6 +54,10 @@ std::vector<Piece> PayloadPieces(const std::vector<Packet>& packets, size_t chun
 // its PES header and carries the header's stream_id.
 std::vector<Piece> TransportStreamPieces(const std::vector<uint8_t>& file, uint32_t pid);
 
+// The same, with the PES header left in front of each packet's first
+// piece: what a transport-stream PID hands its program-stream code.
+std::vector<Piece> TransportStreamPesPieces(const std::vector<uint8_t>& file, uint32_t pid);
+
 // How many packets ffprobe counted for stream index in NAME.probe.csv.
 size_t ProbePacketCount(const std::string& name, int streamIndex);
 

@@ -33,6 +33,7 @@ public:
     }
     void OnDetectedH264(const SPL_H264::H264StreamDescriptor&) override { Add("H264"); }
     void OnDetectedMPEG4Video(const SPL_MPEG4::MPEG4StreamDescriptor&) override { Add("MPEG4Video"); }
+    void OnDetectedVC1(const SPL_VC1::VC1StreamDescriptor&) override { Add("VC1"); }
     void OnDetectedSubpicture(const SPL_SUBP::SUBPStreamDescriptor&, const SPL::StreamIdentifier& id) override {
         Add("Subpicture", id);
     }
