@@ -66,7 +66,8 @@ public:
 // An exact heap copy of some bytes.
 class Bytes {
 public:
-    explicit Bytes(const std::vector<uint8_t>& bytes) : size_(bytes.size()), data_(new uint8_t[std::max<size_t>(size_, 1)]) {
+    explicit Bytes(const std::vector<uint8_t>& bytes)
+        : size_(bytes.size()), data_(new uint8_t[std::max<size_t>(size_, 1)]) {
         if (size_ != 0) std::memcpy(data_.get(), bytes.data(), size_);
     }
     const uint8_t* data() const { return size_ == 0 ? nullptr : data_.get(); }
@@ -187,8 +188,8 @@ struct Prefixes {
         interlaced.interlace = 1;
         interlaced.pulldown = 1;
         interlaced.tfcntrflag = 1;
-        vc1Advanced = StreamFixture::Concat({VC1Fixture::SequenceHeader(interlaced),
-                                             VC1Fixture::EntryPointHeader(VC1Fixture::EntryFor(interlaced))});
+        vc1Advanced = StreamFixture::Concat(
+            {VC1Fixture::SequenceHeader(interlaced), VC1Fixture::EntryPointHeader(VC1Fixture::EntryFor(interlaced))});
         VC1Fixture::SimpleMain main;
         main.finterp = 1;
         main.rangered = 1;
@@ -246,11 +247,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         const Bytes exact(joined);
         if (prefix == &prefixes.avs) {
             RunLoops<SPL_AVS::AVSParser, SPL_AVS::AVSParserConsumer, SPL_AVS::AVSStream>(exact.data(), exact.size(),
-                                                                                      piece);
+                                                                                         piece);
             RunDetector<SPL_AVS::AVSStreamDetector>(exact.data(), exact.size(), 1);
         } else {
             RunLoops<SPL_VC1::VC1Parser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>(exact.data(), exact.size(),
-                                                                                      piece);
+                                                                                         piece);
             RunDetector<SPL_VC1::VC1StreamDescriptor>(exact.data(), exact.size());
         }
     }

@@ -16,8 +16,8 @@ bool AVSHdrSlice::Parse(const uint8_t*, int32_t) {
 }
 
 bool AVSHdrSlice::IsStartCode(const uint8_t* data) {
-    const bool match = data[0] == 0 && data[1] == 0 && data[2] == 1 &&
-                       (data[3] == kIntraStartCode || data[3] == kInterStartCode);
+    const bool match =
+        data[0] == 0 && data[1] == 0 && data[2] == 1 && (data[3] == kIntraStartCode || data[3] == kInterStartCode);
     header_length = match ? kStartCodeSize : 0;
     return match;
 }

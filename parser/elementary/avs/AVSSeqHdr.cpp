@@ -18,10 +18,8 @@ bool IsKnownLevel(uint8_t level) {
         case 0x22:
         case 0x40:
         case 0x41:
-        case 0x42:
-            return true;
-        default:
-            return false;
+        case 0x42: return true;
+        default: return false;
     }
 }
 
@@ -66,8 +64,8 @@ bool AVSSeqHdr::Parse(const uint8_t* data, int32_t size) {
         aspect_height = kAspects[aspect_ratio - 1].height;
     }
     frame_rate_code = static_cast<uint8_t>(reader.ReadBits(4));
-    frame_rate = frame_rate_code >= 1 && frame_rate_code <= 8 ? static_cast<double>(kFrameRates[frame_rate_code - 1])
-                                                              : 0.0;
+    frame_rate =
+        frame_rate_code >= 1 && frame_rate_code <= 8 ? static_cast<double>(kFrameRates[frame_rate_code - 1]) : 0.0;
     bit_rate_lower = reader.ReadBits(18);
     reader.SkipBits(1);  // marker_bit
     bit_rate_upper = static_cast<uint16_t>(reader.ReadBits(12));

@@ -14,9 +14,7 @@ enum E_H263StreamState : int32_t {
     H263StatePicture = 0,
 };
 
-class H263Stream : public SPL::BaseStream,
-                   public SPL::BaseEventConsumer,
-                   public SPL::StreamState<E_H263StreamState> {
+class H263Stream : public SPL::BaseStream, public SPL::BaseEventConsumer, public SPL::StreamState<E_H263StreamState> {
 public:
     H263Stream();
     explicit H263Stream(const SPL::StreamIdentifier& identifier);

@@ -19,8 +19,7 @@ bool VC1HdrEntryPoint::Parse(const uint8_t*, int32_t) {
     return false;
 }
 
-bool VC1HdrEntryPoint::ParseWithSequenceLayer(const uint8_t* data, int32_t size,
-                                              const VC1HdrSequenceLayer& sequence) {
+bool VC1HdrEntryPoint::ParseWithSequenceLayer(const uint8_t* data, int32_t size, const VC1HdrSequenceLayer& sequence) {
     Reset();
     if (!IsStartCodeOf(data, size, kEntryPointStartCode) || !sequence.IsValid()) {
         return false;

@@ -12,8 +12,8 @@ uint8_t Bits(SPL::BitstreamReader& reader, uint32_t n) { return static_cast<uint
 
 // The type of the first field of a field pair, by FPTYPE.
 constexpr uint32_t kFieldPairTypes[] = {
-    VC1HdrPictureLayer::kPictureI, VC1HdrPictureLayer::kPictureI,  VC1HdrPictureLayer::kPictureP,
-    VC1HdrPictureLayer::kPictureP, VC1HdrPictureLayer::kPictureB,  VC1HdrPictureLayer::kPictureB,
+    VC1HdrPictureLayer::kPictureI,  VC1HdrPictureLayer::kPictureI,  VC1HdrPictureLayer::kPictureP,
+    VC1HdrPictureLayer::kPictureP,  VC1HdrPictureLayer::kPictureB,  VC1HdrPictureLayer::kPictureB,
     VC1HdrPictureLayer::kPictureBI, VC1HdrPictureLayer::kPictureBI,
 };
 

@@ -23,7 +23,7 @@ struct Aspect {
     uint8_t vertical;
 };
 // ASPECT_RATIO 0 to 14 (0 is forbidden, read as square; 14 is reserved).
-constexpr Aspect kAspects[] = {{1, 1},   {1, 1},  {12, 11}, {10, 11}, {16, 11}, {40, 33}, {24, 11},  {20, 11},
+constexpr Aspect kAspects[] = {{1, 1},   {1, 1},   {12, 11}, {10, 11}, {16, 11}, {40, 33},  {24, 11}, {20, 11},
                                {32, 11}, {80, 33}, {18, 11}, {15, 11}, {64, 33}, {160, 99}, {0, 0}};
 
 // Frames per thousand seconds of FRAMERATENR 1 to 7.

@@ -12,8 +12,7 @@ constexpr uint8_t kFrameStartCode = 0x0D;
 
 // 00 00 01 code at data, which holds size bytes.
 inline bool IsStartCodeOf(const uint8_t* data, int32_t size, uint8_t code) {
-    return data != nullptr && size >= kStartCodeSize && data[0] == 0 && data[1] == 0 && data[2] == 1 &&
-           data[3] == code;
+    return data != nullptr && size >= kStartCodeSize && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == code;
 }
 
 }  // namespace SPL_VC1

@@ -54,8 +54,8 @@ bool DetectAVS(const std::vector<uint8_t>& bytes) {
 std::vector<Sample> Fixtures() {
     std::vector<Sample> fixtures;
     fixtures.push_back({"vc1 advanced", Format::kVC1, VC1Fixture::Stream(VC1Fixture::Sequence())});
-    fixtures.push_back({"vc1 advanced, display extension and HRD", Format::kVC1,
-                        VC1Fixture::Stream(VC1Fixture::FullSequence())});
+    fixtures.push_back(
+        {"vc1 advanced, display extension and HRD", Format::kVC1, VC1Fixture::Stream(VC1Fixture::FullSequence())});
     VC1Fixture::Sequence interlaced = VC1Fixture::FullSequence();
     interlaced.interlace = 1;
     interlaced.pulldown = 1;
@@ -70,7 +70,8 @@ std::vector<Sample> Fixtures() {
     H263Fixture::Picture qcif = H263Fixture::Cif(0, 0);
     qcif.format = 2;
     fixtures.push_back({"h263 qcif", Format::kH263, H263Fixture::Stream(qcif, 4)});
-    fixtures.push_back({"h263+ custom 640x480", Format::kH263, H263Fixture::Stream(H263Fixture::Custom640x480(0, 0), 4)});
+    fixtures.push_back(
+        {"h263+ custom 640x480", Format::kH263, H263Fixture::Stream(H263Fixture::Custom640x480(0, 0), 4)});
     for (uint8_t code = 0; code < 16; ++code) {
         AVSFixture::Sequence s;
         s.frameRateCode = code;

@@ -28,10 +28,22 @@ struct Sequence {
 };
 
 inline std::vector<uint8_t> SequenceHeader(const Sequence& s) {
-    return StreamFixture::StartCodeWith(
-        0xB0, {{s.profile, 8}, {s.level, 8}, {s.progressive, 1}, {s.width, 14}, {s.height, 14}, {s.chroma, 2},
-               {s.precision, 3}, {s.aspect, 4}, {s.frameRateCode, 4}, {s.bitRateLower, 18}, {1, 1},
-               {s.bitRateUpper, 12}, {s.lowDelay, 1}, {1, 1}, {s.bbvBufferSize, 18}, {0, 3}});
+    return StreamFixture::StartCodeWith(0xB0, {{s.profile, 8},
+                                               {s.level, 8},
+                                               {s.progressive, 1},
+                                               {s.width, 14},
+                                               {s.height, 14},
+                                               {s.chroma, 2},
+                                               {s.precision, 3},
+                                               {s.aspect, 4},
+                                               {s.frameRateCode, 4},
+                                               {s.bitRateLower, 18},
+                                               {1, 1},
+                                               {s.bitRateUpper, 12},
+                                               {s.lowDelay, 1},
+                                               {1, 1},
+                                               {s.bbvBufferSize, 18},
+                                               {0, 3}});
 }
 
 // A picture start (0xB3 intra, 0xB6 inter) with a few header bits and one

@@ -164,7 +164,7 @@ TEST(AVSHeadersTest, PictureStartNeedsAValidSequenceHeader) {
     const std::vector<uint8_t> inter = {0x00, 0x00, 0x01, 0xB6};
     const std::vector<uint8_t> user = {0x00, 0x00, 0x01, 0xB2};
     const Case cases[] = {
-        {intra, 4, &sequence, true, 4}, {inter, 4, &sequence, true, 4}, {user, 4, &sequence, false, 0},
+        {intra, 4, &sequence, true, 4}, {inter, 4, &sequence, true, 4},  {user, 4, &sequence, false, 0},
         {intra, 4, &none, false, 4},    {intra, 3, &sequence, false, 0},
     };
     for (const Case& c : cases) {

@@ -56,8 +56,8 @@ TEST(AVSStreamDetectorTest, TheNextStartCodeMustBeAPicture) {
         {"extension", StreamFixture::Concat({seq, StreamFixture::StartCodeWith(0xB5, {{0x20, 8}}),
                                              AVSFixture::Picture(0xB3), StreamFixture::Filler(64)})},
         {"nothing after it", StreamFixture::Concat({seq, StreamFixture::Filler(64)})},
-        {"a picture without any sequence header", StreamFixture::Concat({AVSFixture::Picture(0xB3),
-                                                                         AVSFixture::Picture(0xB6)})},
+        {"a picture without any sequence header",
+         StreamFixture::Concat({AVSFixture::Picture(0xB3), AVSFixture::Picture(0xB6)})},
     };
     for (const Case& c : cases) {
         AVSStreamDetector detector;

@@ -38,11 +38,13 @@ TEST(AVSStreamTest, SequenceHeaderAndPicturesInEveryChunking) {
     const std::vector<uint8_t> bytes = StreamFixture::Concat(
         {AVSFixture::Stream(AVSFixture::Sequence(), 3), AVSFixture::Stream(AVSFixture::Sequence(), 2)});
     const uint64_t second = seq.size() + 3 * picture.size();
-    const std::vector<uint64_t> positions = {0,      seq.size(), seq.size() + picture.size(), seq.size() + 2 * picture.size(),
-                                             second, second + seq.size(), second + seq.size() + picture.size()};
+    const std::vector<uint64_t> positions = {
+        0,      seq.size(),          seq.size() + picture.size(),         seq.size() + 2 * picture.size(),
+        second, second + seq.size(), second + seq.size() + picture.size()};
     for (size_t chunk : {bytes.size(), size_t{64}, size_t{33}, size_t{5}, size_t{1}}) {
         const auto recorder = RunLoop(bytes, chunk);
-        EXPECT_EQ(recorder.States(), (std::vector<E_AVSStreamState>{kSeq, kSlice, kSlice, kSlice, kSeq, kSlice, kSlice}))
+        EXPECT_EQ(recorder.States(),
+                  (std::vector<E_AVSStreamState>{kSeq, kSlice, kSlice, kSlice, kSeq, kSlice, kSlice}))
             << chunk;
         EXPECT_EQ(recorder.Positions(), positions) << chunk;
     }

@@ -24,7 +24,7 @@ struct Picture {
     uint8_t ufep = 1;
     uint8_t extendedFormat = 3;
     uint8_t customPcf = 0;
-    uint8_t oppTypeModes = 0;  // UMV to MQ, 10 bits
+    uint8_t oppTypeModes = 0;     // UMV to MQ, 10 bits
     uint8_t oppTypeMarker = 0x8;  // 1 000
     uint8_t pictureTypeCode = 0;
     uint8_t roundingType = 0;

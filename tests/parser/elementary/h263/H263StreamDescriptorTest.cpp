@@ -86,16 +86,16 @@ TEST(H263StreamDescriptorTest, HowManyPicturesEachModeNeeds) {
 TEST(H263StreamDescriptorTest, TheThirdPictureMustShareTheFormat) {
     H263Fixture::Picture qcif = H263Fixture::Cif(2, 1);
     qcif.format = 2;
-    const std::vector<uint8_t> bytes = StreamFixture::Concat({H263Fixture::Coded(H263Fixture::Cif(0, 0)),
-                                                              H263Fixture::Coded(H263Fixture::Cif(1, 1)),
-                                                              H263Fixture::Coded(qcif)});
+    const std::vector<uint8_t> bytes =
+        StreamFixture::Concat({H263Fixture::Coded(H263Fixture::Cif(0, 0)), H263Fixture::Coded(H263Fixture::Cif(1, 1)),
+                               H263Fixture::Coded(qcif)});
     H263StreamDescriptor detector;
     EXPECT_FALSE(detector.Detect(bytes.data(), Size(bytes), 1));
     H263Fixture::Picture broken = qcif;
     broken.format = 0;
-    const std::vector<uint8_t> brokenThird = StreamFixture::Concat({H263Fixture::Coded(H263Fixture::Cif(0, 0)),
-                                                                    H263Fixture::Coded(H263Fixture::Cif(1, 1)),
-                                                                    H263Fixture::Coded(broken)});
+    const std::vector<uint8_t> brokenThird =
+        StreamFixture::Concat({H263Fixture::Coded(H263Fixture::Cif(0, 0)), H263Fixture::Coded(H263Fixture::Cif(1, 1)),
+                               H263Fixture::Coded(broken)});
     EXPECT_FALSE(detector.Detect(brokenThird.data(), Size(brokenThird), 1));
 }
 

@@ -184,8 +184,9 @@ TEST(H263StreamTest, ALongHeaderCutAtAnInputEndComesBackWhole) {
 TEST(H263StreamTest, BrokenPicturesYieldNoEvent) {
     H263Fixture::Picture broken = H263Fixture::Cif(1, 1);
     broken.format = 6;
-    const std::vector<uint8_t> bytes = StreamFixture::Concat(
-        {H263Fixture::Coded(H263Fixture::Cif(0, 0)), H263Fixture::Coded(broken), H263Fixture::Coded(H263Fixture::Cif(2, 1))});
+    const std::vector<uint8_t> bytes =
+        StreamFixture::Concat({H263Fixture::Coded(H263Fixture::Cif(0, 0)), H263Fixture::Coded(broken),
+                               H263Fixture::Coded(H263Fixture::Cif(2, 1))});
     Loop loop;
     loop.ProcessEndOfInput(0, bytes.data(), Size(bytes), false, false);
     ASSERT_EQ(loop.GetStream().pictures.size(), 2u);

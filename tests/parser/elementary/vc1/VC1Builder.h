@@ -51,10 +51,10 @@ struct Sequence {
 };
 
 inline std::vector<Field> Fields(const Sequence& s) {
-    std::vector<Field> f = {{s.profile, 2},         {s.level, 3},          {s.colordiff, 2},  {s.frmrtq, 3},
-                            {s.bitrtq, 5},          {s.postproc, 1},       {s.maxCodedWidth, 12},
-                            {s.maxCodedHeight, 12}, {s.pulldown, 1},       {s.interlace, 1},  {s.tfcntrflag, 1},
-                            {s.finterp, 1},         {1, 1},                {s.psf, 1},        {s.displayExt, 1}};
+    std::vector<Field> f = {{s.profile, 2},  {s.level, 3},     {s.colordiff, 2},      {s.frmrtq, 3},
+                            {s.bitrtq, 5},   {s.postproc, 1},  {s.maxCodedWidth, 12}, {s.maxCodedHeight, 12},
+                            {s.pulldown, 1}, {s.interlace, 1}, {s.tfcntrflag, 1},     {s.finterp, 1},
+                            {1, 1},          {s.psf, 1},       {s.displayExt, 1}};
     if (s.displayExt != 0) {
         f.insert(f.end(), {{s.dispWidth, 14}, {s.dispHeight, 14}, {s.aspectFlag, 1}});
         if (s.aspectFlag != 0) {
@@ -102,10 +102,10 @@ struct SimpleMain {
 };
 
 inline std::vector<Field> Fields(const SimpleMain& s) {
-    return {{s.profile, 2},    {s.lowBits, 2},   {s.frmrtq, 3},     {s.bitrtq, 5},     {s.loopfilter, 1},
-            {1, 1},            {s.multires, 1},  {0, 1},            {s.fastuvmc, 1},   {s.extendedMv, 1},
-            {s.dquant, 2},     {s.vstransform, 1}, {0, 1},          {s.overlap, 1},    {s.syncmarker, 1},
-            {s.rangered, 1},   {s.maxbframes, 3}, {s.quantizer, 2}, {s.finterp, 1},    {1, 1}};
+    return {{s.profile, 2},  {s.lowBits, 2},     {s.frmrtq, 3},    {s.bitrtq, 5},   {s.loopfilter, 1},
+            {1, 1},          {s.multires, 1},    {0, 1},           {s.fastuvmc, 1}, {s.extendedMv, 1},
+            {s.dquant, 2},   {s.vstransform, 1}, {0, 1},           {s.overlap, 1},  {s.syncmarker, 1},
+            {s.rangered, 1}, {s.maxbframes, 3},  {s.quantizer, 2}, {s.finterp, 1},  {1, 1}};
 }
 
 struct EntryPoint {
@@ -133,9 +133,9 @@ struct EntryPoint {
 };
 
 inline std::vector<Field> Fields(const EntryPoint& e) {
-    std::vector<Field> f = {{e.brokenLink, 1}, {e.closedEntry, 1}, {e.panscan, 1},     {e.refdist, 1},
-                            {e.loopfilter, 1}, {e.fastuvmc, 1},    {e.extendedMv, 1},  {e.dquant, 2},
-                            {e.vstransform, 1}, {e.overlap, 1},    {e.quantizer, 2}};
+    std::vector<Field> f = {{e.brokenLink, 1},  {e.closedEntry, 1}, {e.panscan, 1},    {e.refdist, 1},
+                            {e.loopfilter, 1},  {e.fastuvmc, 1},    {e.extendedMv, 1}, {e.dquant, 2},
+                            {e.vstransform, 1}, {e.overlap, 1},     {e.quantizer, 2}};
     for (uint8_t full : e.hrdFull) f.push_back({full, 8});
     f.push_back({e.codedSizeFlag, 1});
     if (e.codedSizeFlag != 0) f.insert(f.end(), {{e.codedWidth, 12}, {e.codedHeight, 12}});
@@ -153,8 +153,8 @@ enum Type : uint32_t { kI = 1, kP = 2, kB = 3, kBI = 4, kSkipped = 5 };
 // An advanced-profile picture header.
 struct Picture {
     Type type = kI;
-    uint32_t fcm = 0;      // 0 progressive, 2 frame interlace, 3 field interlace
-    uint8_t fptype = 0;    // field interlace: the type of the field pair
+    uint32_t fcm = 0;    // 0 progressive, 2 frame interlace, 3 field interlace
+    uint8_t fptype = 0;  // field interlace: the type of the field pair
     uint8_t tfcntr = 0x21;
     uint8_t rptfrm = 0;
     uint8_t tff = 0;

@@ -22,7 +22,8 @@ using VC1Fixture::SimplePicture;
 
 template <typename S>
 VC1HdrSequenceLayer SequenceOf(const S& s) {
-    const std::vector<uint8_t> bytes = StreamFixture::Concat({VC1Fixture::SequenceHeader(s), StreamFixture::Filler(40)});
+    const std::vector<uint8_t> bytes =
+        StreamFixture::Concat({VC1Fixture::SequenceHeader(s), StreamFixture::Filler(40)});
     VC1HdrSequenceLayer h;
     EXPECT_TRUE(h.Parse(bytes.data(), Size(bytes)));
     return h;
@@ -218,8 +219,8 @@ TEST(VC1PictureLayerTest, SimpleAndMainProfilePictures) {
         uint8_t maxbframes;
         VC1Fixture::Type type;
     };
-    const Case cases[] = {{0, VC1Fixture::kI}, {0, VC1Fixture::kP}, {2, VC1Fixture::kI},
-                          {2, VC1Fixture::kP}, {2, VC1Fixture::kB}};
+    const Case cases[] = {
+        {0, VC1Fixture::kI}, {0, VC1Fixture::kP}, {2, VC1Fixture::kI}, {2, VC1Fixture::kP}, {2, VC1Fixture::kB}};
     for (const Case& c : cases) {
         for (uint8_t optional : {0, 1}) {
             SimpleMain s;

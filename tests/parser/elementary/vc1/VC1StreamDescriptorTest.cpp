@@ -56,8 +56,10 @@ TEST(VC1StreamDescriptorTest, WhatEachIncompleteBufferGives) {
     };
     const Case cases[] = {
         {"sequence layer only", StreamFixture::Concat({seq, StreamFixture::Filler(60)}), false, {}},
-        {"sequence and entry point, no start code after", StreamFixture::Concat({seq, entry, StreamFixture::Filler(60)}),
-         false, {}},
+        {"sequence and entry point, no start code after",
+         StreamFixture::Concat({seq, entry, StreamFixture::Filler(60)}),
+         false,
+         {}},
         {"sequence and entry point, then other data",
          StreamFixture::Concat({seq, entry, other, StreamFixture::Filler(60)}), false,
          StreamFixture::Concat({seq, entry})},

@@ -57,7 +57,8 @@ std::vector<uint8_t> TwoSequences() {
 
 TEST(VC1StreamTest, EveryHeaderInEveryChunking) {
     const std::vector<uint8_t> bytes = TwoSequences();
-    const std::vector<E_VC1StreamState> sequence = {kSeq, kEntry, kPicture, kPicture, kPicture, kPicture, kPicture, kPicture};
+    const std::vector<E_VC1StreamState> sequence = {kSeq,     kEntry,   kPicture, kPicture,
+                                                    kPicture, kPicture, kPicture, kPicture};
     std::vector<E_VC1StreamState> expected = sequence;
     expected.insert(expected.end(), sequence.begin(), sequence.end());
     const std::vector<uint32_t> types = {1, 2, 3, 5, 4, 2};
@@ -96,7 +97,8 @@ TEST(VC1StreamTest, TheLongestSequenceLayerCutAtAnInputEndComesBackWhole) {
     const std::vector<uint8_t> tail = TwoSequences();
     const size_t second = VC1Fixture::Stream(VC1Fixture::FullSequence()).size();
     const std::vector<uint8_t> bytes =
-        StreamFixture::Concat({StreamFixture::Filler(500), std::vector<uint8_t>(tail.begin() + static_cast<std::ptrdiff_t>(second), tail.end())});
+        StreamFixture::Concat({StreamFixture::Filler(500),
+                               std::vector<uint8_t>(tail.begin() + static_cast<std::ptrdiff_t>(second), tail.end())});
     Loop loop;
     loop.Process(0, bytes.data(), 640, false, false);
     EXPECT_TRUE(loop.GetStream().durations.empty());
@@ -109,9 +111,9 @@ TEST(VC1StreamTest, TheLongestSequenceLayerCutAtAnInputEndComesBackWhole) {
 
 TEST(VC1StreamTest, NothingBeforeTheFirstSequenceLayer) {
     const Sequence s;
-    const std::vector<uint8_t> bytes = StreamFixture::Concat(
-        {VC1Fixture::EntryPointHeader(VC1Fixture::EntryPoint()), VC1Fixture::Coded(VC1Fixture::Picture(), s),
-         VC1Fixture::Stream(s)});
+    const std::vector<uint8_t> bytes =
+        StreamFixture::Concat({VC1Fixture::EntryPointHeader(VC1Fixture::EntryPoint()),
+                               VC1Fixture::Coded(VC1Fixture::Picture(), s), VC1Fixture::Stream(s)});
     Loop loop;
     StreamFixture::StateRecorder<RecordingVC1Stream> recorder;
     loop.GetStream().AddListener(&recorder);
@@ -127,8 +129,10 @@ TEST(VC1StreamTest, ARefusedSequenceLayerKeepsTheLastGoodOne) {
     interlaced.interlace = 1;
     Sequence broken = interlaced;
     broken.level = 6;
-    const std::vector<uint8_t> good = StreamFixture::Concat({VC1Fixture::SequenceHeader(interlaced), StreamFixture::Filler(40)});
-    const std::vector<uint8_t> bad = StreamFixture::Concat({VC1Fixture::SequenceHeader(broken), StreamFixture::Filler(40)});
+    const std::vector<uint8_t> good =
+        StreamFixture::Concat({VC1Fixture::SequenceHeader(interlaced), StreamFixture::Filler(40)});
+    const std::vector<uint8_t> bad =
+        StreamFixture::Concat({VC1Fixture::SequenceHeader(broken), StreamFixture::Filler(40)});
     VC1Fixture::Picture field;
     field.fcm = 3;
     field.fptype = 5;
