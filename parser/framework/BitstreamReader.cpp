@@ -18,6 +18,7 @@ void BitstreamReader::Init(const uint8_t* data, int32_t dataSize) {
     bitOffset = 0;
     overrun = false;
     zeroRun = 0;
+    payloadBytes = 0;
     // Short buffers load only the bytes they have; the rest of the words read as 0.
     word0 = LoadWord();
     word1 = LoadWord();
@@ -30,6 +31,7 @@ uint8_t BitstreamReader::LoadByte() {
     }
     uint8_t b = *next++;
     if (!removeEmulation) {
+        ++payloadBytes;
         return b;
     }
     // Removal works on the byte sequence, not on the words, so a 03 is found
@@ -43,6 +45,7 @@ uint8_t BitstreamReader::LoadByte() {
         b = *next++;
     }
     zeroRun = b == 0 ? zeroRun + 1 : 0;
+    ++payloadBytes;
     return b;
 }
 
@@ -127,6 +130,11 @@ int32_t BitstreamReader::ReadSE() {
 int32_t BitstreamReader::GetBitsLeft() const {
     return bitsLeft > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                           : static_cast<int32_t>(bitsLeft);
+}
+
+bool BitstreamReader::IsPastPayload() const {
+    const int64_t movedPast = static_cast<int64_t>(size) * 8 - bitsLeft;
+    return overrun || movedPast > payloadBytes * 8;
 }
 
 uint64_t BitstreamReader::GetFetchedSize() const {

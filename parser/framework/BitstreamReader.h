@@ -34,6 +34,10 @@ public:
     // Four times the bytes loaded from the buffer so far (both words included).
     uint64_t GetFetchedSize() const;
     bool IsOverrun() const { return overrun; }
+    // True once a read or skip went beyond the payload: past the end
+    // (overrun), or into the zero bits that stand for dropped prevention
+    // bytes. A header that did is cut, not whole.
+    bool IsPastPayload() const;
 
 private:
     // The next payload byte (0 past the end), emulation-prevention bytes dropped.
@@ -53,6 +57,9 @@ private:
     bool removeEmulation = false;
     // Zero bytes loaded in a row, for the emulation-prevention test.
     uint32_t zeroRun = 0;
+    // Payload bytes loaded into the words so far (dropped bytes and the
+    // zeros past the end not counted).
+    int64_t payloadBytes = 0;
 };
 
 }  // namespace SPL

@@ -253,6 +253,19 @@ INSTANTIATE_TEST_SUITE_P(
                       {0x11, 0x22, 0x33, 0x44, 0x00, 0x00}}),
     [](const ::testing::TestParamInfo<EmulationCase>& info) { return std::string(info.param.name); });
 
+TEST(BitstreamReaderTest, PastThePayloadOnlyAfterItsLastBit) {
+    ExactBuffer buffer({0x12, 0x34, 0x56});
+    SPL::BitstreamReader reader;
+    reader.Init(buffer.data.get(), buffer.size);
+    reader.SkipBits(23);
+    EXPECT_FALSE(reader.IsPastPayload());
+    reader.ReadBit();
+    EXPECT_FALSE(reader.IsPastPayload());
+    reader.ReadBit();
+    EXPECT_TRUE(reader.IsOverrun());
+    EXPECT_TRUE(reader.IsPastPayload());
+}
+
 TEST(BitstreamReaderTest, RemovedBytesLeaveZeroBitsAtTheEnd) {
     ExactBuffer buffer({0x11, 0x22, 0x33, 0x44, 0x00, 0x00, 0x03, 0x01});
     SPL::BitstreamReader reader(true);
@@ -343,8 +356,10 @@ TEST(BitstreamReaderTest, EmulationPreventionRemovedWhereverItFalls) {
                 if (rest > 0) {
                     ASSERT_EQ(reader.ReadBits(rest), ReferenceBits(payload, offset, rest));
                 }
+                ASSERT_FALSE(reader.IsPastPayload());
                 for (uint32_t i = 0; i < droppedBits; ++i) {
                     ASSERT_EQ(reader.ReadBits(1), 0u) << "sample " << sample << " lead " << lead;
+                    ASSERT_TRUE(reader.IsPastPayload());
                 }
                 ASSERT_FALSE(reader.IsOverrun());
                 ASSERT_FALSE(fromCopy.IsOverrun());
@@ -352,6 +367,7 @@ TEST(BitstreamReaderTest, EmulationPreventionRemovedWhereverItFalls) {
                 ASSERT_LE(reader.GetFetchedSize(), 4u * bytes.size());
                 ASSERT_EQ(reader.ReadBits(1), 1u);
                 ASSERT_TRUE(reader.IsOverrun());
+                ASSERT_TRUE(reader.IsPastPayload());
             }
         }
     }
