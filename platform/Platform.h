@@ -21,6 +21,8 @@
 #include "platform/linux/Guid.h"
 #include "platform/linux/Unknown.h"
 #include "platform/linux/TaskMem.h"
+#include "platform/linux/ClassFactory.h"
+#include "platform/linux/WinBase.h"
 #endif
 
 #include "platform/GuidConst.h"
