@@ -29,6 +29,7 @@ echo "=== tsan: threaded tests"
 TSAN_OPTIONS="halt_on_error=1" ctest --preset tsan -j "$jobs" --no-tests=ignore
 
 run_preset mingw
+tools/check-mingw-tests.sh
 
 echo "=== fuzz"
 tools/fuzz.sh "${DMX_FUZZ_SECONDS:-5}"

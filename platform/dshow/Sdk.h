@@ -19,7 +19,6 @@
 #include "platform/linux/EvCode.h"
 #include "platform/linux/MmReg.h"
 #include "platform/linux/OCIdl.h"
-#include "platform/linux/Persist.h"
 #include "platform/linux/StrmIf.h"
 #include "platform/linux/Uuids.h"
 #include "platform/linux/VfwMsgs.h"

@@ -3,7 +3,7 @@
 // the Windows names, method order and layouts.
 
 #include "platform/GuidConst.h"
-#include "platform/linux/Persist.h"
+#include "platform/linux/Storage.h"
 #include "platform/linux/Unknown.h"
 #include "platform/linux/WinBase.h"
 #include "platform/linux/WinTypes.h"
