@@ -290,9 +290,12 @@ HRESULT STDMETHODCALLTYPE FilterGraph::Notify(LONG eventCode, LONG_PTR param1, L
             complete_ = true;
             ++graphCompletions_;
             events_.push_back({EC_COMPLETE, S_OK, 0});
+            if (endCode_ == 0) {
+                endCode_ = EC_COMPLETE;
+            }
         }
-    } else if (eventCode == EC_ERRORABORT || eventCode == EC_USERABORT) {
-        abortCode_ = eventCode;
+    } else if ((eventCode == EC_ERRORABORT || eventCode == EC_USERABORT) && endCode_ == 0) {
+        endCode_ = eventCode;
     }
     eventArrived_.notify_all();
     return S_OK;
@@ -368,7 +371,7 @@ void FilterGraph::ResetCompletion() {
     completed_.clear();
     expectedCompletions_ = renderers.size();
     complete_ = false;
-    abortCode_ = 0;
+    endCode_ = 0;
     ReleaseAll(renderers);
 }
 
@@ -499,7 +502,7 @@ HRESULT FilterGraph::GetDuration(LONGLONG* duration) {
 
 HRESULT FilterGraph::WaitForCompletion(DWORD milliseconds, LONG* eventCode) {
     std::unique_lock<std::mutex> lock(eventMutex_);
-    auto done = [this] { return complete_ || abortCode_ != 0; };
+    auto done = [this] { return endCode_ != 0; };
     const bool ended = milliseconds == INFINITE
                            ? (eventArrived_.wait(lock, done), true)
                            : eventArrived_.wait_for(lock, std::chrono::milliseconds(milliseconds), done);
@@ -507,7 +510,7 @@ HRESULT FilterGraph::WaitForCompletion(DWORD milliseconds, LONG* eventCode) {
         return E_ABORT;
     }
     if (eventCode != nullptr) {
-        *eventCode = complete_ ? EC_COMPLETE : abortCode_;
+        *eventCode = endCode_;
     }
     return S_OK;
 }

@@ -60,8 +60,9 @@ public:
     HRESULT SetTimeFormat(const GUID* format);
     HRESULT GetDuration(LONGLONG* duration);
 
-    // Waits for the graph's EC_COMPLETE (or an abort): S_OK with its code,
-    // E_ABORT on time-out.
+    // Waits for the graph's EC_COMPLETE or an abort (EC_ERRORABORT,
+    // EC_USERABORT), whichever came first: S_OK with its code, E_ABORT on
+    // time-out.
     HRESULT WaitForCompletion(DWORD milliseconds, LONG* eventCode);
 
     struct Event {
@@ -104,7 +105,7 @@ private:
     std::set<LONG_PTR> completed_;  // renderers that sent EC_COMPLETE since the last start
     size_t expectedCompletions_ = 0;
     bool complete_ = false;         // the graph's EC_COMPLETE was sent since the last start
-    LONG abortCode_ = 0;            // an EC_ERRORABORT or EC_USERABORT since the last start
+    LONG endCode_ = 0;              // what ended the stream first since the last start: EC_COMPLETE or an abort
     int graphCompletions_ = 0;
 };
 

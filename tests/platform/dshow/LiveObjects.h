@@ -8,6 +8,7 @@
 class LiveObjectsTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(CUnknown::LiveObjectCount(), liveAtStart_) << "objects leaked"; }
+    LONG LiveAtStart() const { return liveAtStart_; }
 
 private:
     LONG liveAtStart_ = CUnknown::LiveObjectCount();

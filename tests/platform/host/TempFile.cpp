@@ -1,13 +1,18 @@
 #include "tests/platform/host/TempFile.h"
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
 namespace TestFiles {
 
 TempFile::TempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const auto id = std::hash<std::thread::id>()(std::this_thread::get_id());
-    path_ = std::filesystem::temp_directory_path() / ("dmx-" + std::to_string(id) + "-" + name);
+    // Unique per process and per file, so that a new file never takes the
+    // name of one that is about to be removed.
+    static std::atomic<unsigned> serial{0};
+    const auto process = std::hash<std::thread::id>()(std::this_thread::get_id());
+    path_ = std::filesystem::temp_directory_path() /
+            ("dmx-" + std::to_string(process) + "-" + std::to_string(serial++) + "-" + name);
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const std::u8string utf8 = path_.u8string();
