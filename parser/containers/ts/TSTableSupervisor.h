@@ -1,0 +1,137 @@
+#pragma once
+// Decides which PIDs of a transport stream carry sections, assembles their
+// PAT, PMT and ISO/IEC 14496 sections across packets, and keeps what the
+// stream announced: the current PAT, the last PMT of every program, the
+// initial object descriptor and the object descriptors of MPEG-4 systems
+// content. The transport-stream object derives from it, feeds it every
+// packet and overrides OnPAT and OnPMT.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "parser/containers/mpeg4/MPEG4DescriptorIOD.h"
+#include "parser/containers/ts/TSPacketHdr.h"
+#include "parser/containers/ts/TSSection14496.h"
+#include "parser/containers/ts/TSTablePAT.h"
+#include "parser/containers/ts/TSTablePMT.h"
+#include "parser/framework/BaseEventParser.h"
+
+namespace SPL_MPEG4 {
+class MPEG4DescriptorSLConfig;
+}
+
+namespace SPL_TS {
+
+class TSTableSupervisor {
+public:
+    using PacketEvent = SPL::BaseEventParser<TSPacketHdr>;
+
+    enum E_SectionKind : uint32_t {
+        SectionKind_PMT = 1,
+        SectionKind_14496 = 2,
+        SectionKind_Network = 3,
+    };
+
+    // What is known of a PID that carries sections.
+    struct SectionPID {
+        uint32_t kind = 0;
+        // PMTs delivered on the PID since it was registered.
+        uint32_t pmtCount = 0;
+    };
+
+    // The PMT that lists a PID, and its entry.
+    struct PMTAndEntry {
+        const TSTablePMT* pmt = nullptr;
+        const TSTablePMT::EntryPMT* entry = nullptr;
+    };
+
+    // The eight PIDs that carry PMTs without any PAT.
+    static constexpr uint16_t kFirstFixedPMTPID = 0x1FC8;
+    static constexpr uint16_t kLastFixedPMTPID = 0x1FCF;
+    static constexpr uint16_t kPATPID = 0x0000;
+    // stream_type of SL-packetised streams and of 14496 section streams.
+    static constexpr uint8_t kStreamTypeSL = 0x12;
+    static constexpr uint8_t kStreamTypeSections14496 = 0x13;
+
+    TSTableSupervisor() = default;
+    TSTableSupervisor(const TSTableSupervisor&) = delete;
+    TSTableSupervisor& operator=(const TSTableSupervisor&) = delete;
+    virtual ~TSTableSupervisor() = default;
+
+    // A good PAT arrived: registers its PMT PIDs and its network PID.
+    virtual void OnPAT(TSTablePAT& pat);
+    // A PMT was delivered, new or repeated: counts it, keeps a copy for its
+    // program and registers the program's 14496 section PIDs.
+    virtual void OnPMT(TSTablePMT& pmt);
+    // Forgets which PIDs carry sections (until the next PAT); the PAT, the
+    // PMTs and the MPEG-4 descriptors stay.
+    virtual void Reset();
+
+    // PID 0, a fixed PMT PID (registered on first sight), or, once a PAT is
+    // known, a registered PID.
+    bool IsSectionPID(const PacketEvent& event);
+    bool IsSectionPID(uint16_t pid);
+
+    // Feeds a packet's payload into the section tables of its PID and
+    // delivers each section it completes. Every section of the packet is
+    // assembled: the bytes before the pointer_field end the section begun
+    // earlier, then sections follow one another until 0xFF stuffing. data
+    // and size receive the payload span (from the first section starting in
+    // the packet, when it starts one); they are left alone for a PID that is
+    // no section PID or a packet without payload. True when a section was
+    // delivered.
+    bool ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size);
+
+    // The first PMT entry with this elementary_PID, programs in ascending
+    // program_number, entries in order.
+    PMTAndEntry FindPMTAndEntry(uint16_t pid) const;
+    const TSTablePMT::EntryPMT* FindPMTEntry(uint16_t pid) const { return FindPMTAndEntry(pid).entry; }
+    // program_number of the PMT that lists the PID; 0 when none does.
+    uint16_t GetProgramForPID(uint16_t pid) const;
+
+    const TSTablePAT& GetCurrentPAT() const { return currentPAT; }
+    // The last PMT delivered for a program, or null.
+    const TSTablePMT* FindProgramPMT(uint16_t programNumber) const;
+    const std::map<uint16_t, std::unique_ptr<TSTablePMT>>& GetProgramMap() const { return programMap; }
+    // The record of a registered section PID, or null; registers nothing.
+    const SectionPID* FindSectionPID(uint16_t pid) const;
+    // The most PMTs any registered PID has delivered.
+    uint32_t GetLargestPMTCount() const;
+    const TSSection14496& GetSection14496() const { return section14496; }
+    const SPL_MPEG4::MPEG4DescriptorIOD& GetIOD() const { return iod; }
+
+private:
+    // What feeding one section fragment gave.
+    struct Fed {
+        uint32_t taken = 0;  // bytes of the packet the section took
+        bool refused = false;
+        bool delivered = false;
+    };
+
+    // The payload after the pointer_field: the end of an earlier section,
+    // then the sections that start in this packet.
+    bool ProcessUnitStart(uint16_t pid, uint32_t kind, const uint8_t* payload, uint32_t size, const uint8_t*& data,
+                          uint32_t& spanSize);
+    Fed Feed(uint16_t pid, uint32_t kind, const uint8_t* data, uint32_t size, bool start);
+    Fed FeedPAT(const uint8_t* data, uint32_t size, bool start);
+    Fed FeedPMT(uint16_t pid, const uint8_t* data, uint32_t size, bool start);
+    Fed Feed14496(const uint8_t* data, uint32_t size, bool start);
+    // The SL configuration of the 14496 section stream on pid: that of the
+    // initial object descriptor's ES descriptor whose ES_ID a PMT entry for
+    // the PID names. Null when none is known.
+    const SPL_MPEG4::MPEG4DescriptorSLConfig* FindSectionSLConfig(uint16_t pid) const;
+    void RegisterSectionPIDs(const TSTablePMT& pmt);
+
+    TSTablePAT currentPAT;
+    std::map<uint16_t, std::unique_ptr<TSTablePMT>> pmtAccumulators;
+    std::map<uint16_t, std::unique_ptr<TSTablePMT>> programMap;
+    TSSection14496 section14496;
+    SPL_MPEG4::MPEG4DescriptorIOD iod;
+    std::map<uint16_t, SectionPID> sectionPIDs;
+    TSTablePAT scratchPAT;
+    // The SL configuration of the 14496 sections of the packet being fed.
+    const SPL_MPEG4::MPEG4DescriptorSLConfig* currentSLConfig = nullptr;
+};
+
+}  // namespace SPL_TS
