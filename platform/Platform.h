@@ -21,6 +21,12 @@
 #include "platform/linux/Guid.h"
 #include "platform/linux/Unknown.h"
 #include "platform/linux/TaskMem.h"
+#include "platform/linux/Bstr.h"
+#include "platform/linux/Variant.h"
+#include "platform/linux/Storage.h"
+#include "platform/linux/Registry.h"
+#include "platform/linux/ClassFactory.h"
+#include "platform/linux/WinBase.h"
 #endif
 
 #include "platform/GuidConst.h"

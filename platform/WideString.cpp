@@ -143,6 +143,152 @@ bool WStrToDouble(const WCHAR* text, double& value) {
     return true;
 }
 
+namespace {
+
+// Pads text to width (left-aligned when leftAlign), in place.
+void Pad(WString& text, int width, bool leftAlign, WCHAR fill) {
+    if (width <= 0 || text.size() >= static_cast<size_t>(width)) return;
+    const size_t missing = static_cast<size_t>(width) - text.size();
+    if (leftAlign) {
+        text.append(missing, ' ');
+    } else {
+        text.insert(0, missing, fill);
+    }
+}
+
+}  // namespace
+
+WString WFormatV(const WCHAR* format, va_list args) {
+    WString out;
+    if (format == nullptr) return out;
+    for (const WCHAR* p = format; *p != 0; ++p) {
+        if (*p != '%') {
+            out.push_back(*p);
+            continue;
+        }
+        const WCHAR* start = p++;
+        std::string flags;
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') flags.push_back(static_cast<char>(*p++));
+        int width = -1;
+        if (*p == '*') {
+            width = va_arg(args, int);
+            if (width < 0) {
+                flags.push_back('-');
+                width = -width;
+            }
+            ++p;
+        } else {
+            while (*p >= '0' && *p <= '9') width = (width < 0 ? 0 : width * 10) + (*p++ - '0');
+        }
+        int precision = -1;
+        if (*p == '.') {
+            ++p;
+            precision = 0;
+            if (*p == '*') {
+                precision = va_arg(args, int);
+                ++p;
+            } else {
+                while (*p >= '0' && *p <= '9') precision = precision * 10 + (*p++ - '0');
+            }
+        }
+        enum class Length { Int, Short, Long, LongLong, Size } length = Length::Int;
+        if (*p == 'h') {
+            length = Length::Short;
+            ++p;
+            if (*p == 'h') ++p;
+        } else if (*p == 'l') {
+            length = Length::Long;
+            ++p;
+            if (*p == 'l') {
+                length = Length::LongLong;
+                ++p;
+            }
+        } else if (*p == 'I' && p[1] == '6' && p[2] == '4') {
+            length = Length::LongLong;
+            p += 3;
+        } else if (*p == 'I' && p[1] == '3' && p[2] == '2') {
+            length = Length::Long;
+            p += 3;
+        } else if (*p == 'z') {
+            length = Length::Size;
+            ++p;
+        }
+        const WCHAR conversion = *p;
+        const bool leftAlign = flags.find('-') != std::string::npos;
+        std::string spec(1, '%');
+        spec.append(flags);
+        if (width >= 0) spec.append(std::to_string(width));
+        if (precision >= 0) {
+            spec.push_back('.');
+            spec.append(std::to_string(precision));
+        }
+        char buffer[512];
+        switch (conversion) {
+            case '%':
+                out.push_back('%');
+                break;
+            case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': {
+                const bool isSigned = conversion == 'd' || conversion == 'i';
+                spec += "ll";
+                spec.push_back(static_cast<char>(conversion));
+                long long value = 0;
+                switch (length) {
+                    case Length::LongLong: value = va_arg(args, long long); break;
+                    case Length::Size: value = static_cast<long long>(va_arg(args, size_t)); break;
+                    case Length::Long:  // 32 bits, as on Windows
+                    case Length::Int:
+                    case Length::Short: {
+                        const int raw = va_arg(args, int);
+                        if (length == Length::Short) {
+                            value = isSigned ? static_cast<short>(raw) : static_cast<unsigned short>(raw);
+                        } else {
+                            value = isSigned ? static_cast<long long>(raw) : static_cast<long long>(static_cast<unsigned>(raw));
+                        }
+                        break;
+                    }
+                }
+                std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+                out += Widen(buffer);
+                break;
+            }
+            case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
+                spec.push_back(static_cast<char>(conversion));
+                std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, double));
+                out += Widen(buffer);
+                break;
+            }
+            case 'c': {
+                WString text(1, static_cast<WCHAR>(va_arg(args, int)));
+                Pad(text, width, leftAlign, ' ');
+                out += text;
+                break;
+            }
+            case 's': {
+                const WCHAR* arg = va_arg(args, const WCHAR*);
+                WString text = arg != nullptr ? WString(arg) : WString(WSTR("(null)"));
+                if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(precision);
+                Pad(text, width, leftAlign, ' ');
+                out += text;
+                break;
+            }
+            default:
+                // Not a conversion this formatter knows: keep the text as written.
+                out.append(start, (conversion == 0 ? p : p + 1) - start);
+                break;
+        }
+        if (conversion == 0) break;
+    }
+    return out;
+}
+
+WString WFormat(const WCHAR* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WString out = WFormatV(format, args);
+    va_end(args);
+    return out;
+}
+
 std::string Utf8FromWide(WStringView text) {
     std::string out;
     out.reserve(text.size());

@@ -2,6 +2,7 @@
 // UTF-16 text helpers shared by both platforms. WCHAR is wchar_t on Windows
 // and char16_t on Linux; WSTR("text") is a literal of that type on both.
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,15 @@ WString WStrFromDouble(double value);
 bool WStrToInt64(const WCHAR* text, int64_t& value);
 // Reads a decimal floating-point number; false when there is none.
 bool WStrToDouble(const WCHAR* text, double& value);
+
+// printf-style formatting into UTF-16, the same on both platforms. %s and
+// %c take wide text and characters (WCHAR); the integer conversions
+// (d i u o x X) take the length prefixes h, l (32-bit on both), ll, I64,
+// I32 and z; f F e E g G a A take a double; %% is a percent sign. Flags,
+// width and precision (also as *) work as in printf. An unknown
+// conversion is copied as it stands.
+WString WFormatV(const WCHAR* format, va_list args);
+WString WFormat(const WCHAR* format, ...);
 
 // UTF-8 <-> UTF-16 (unpaired surrogates and malformed bytes become U+FFFD).
 std::string Utf8FromWide(WStringView text);

@@ -106,3 +106,35 @@ TEST(WideStringTest, MalformedUtf8BecomesReplacementCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WideFormatTest, Conversions) {
+    struct Case {
+        Platform::WString got;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Platform::WFormat(WSTR("%d|%5d|%-5d|%05d"), 42, 42, 42, -42), "42|   42|42   |-0042"},
+        {Platform::WFormat(WSTR("%u %x %X %o"), 4294967295u, 255u, 255u, 8u), "4294967295 ff FF 10"},
+        {Platform::WFormat(WSTR("%I64d %lld %I64u"), int64_t{-1} << 40, -3ll, ~uint64_t{0}),
+         "-1099511627776 -3 18446744073709551615"},
+        {Platform::WFormat(WSTR("%hd %hu"), 70000, 70000), "4464 4464"},
+        {Platform::WFormat(WSTR("%zu"), size_t{12}), "12"},
+        {Platform::WFormat(WSTR("[%s] [%.2s] [%6s] [%-6s]"), WSTR("abc"), WSTR("abc"), WSTR("abc"), WSTR("abc")),
+         "[abc] [ab] [   abc] [abc   ]"},
+        {Platform::WFormat(WSTR("%*d|%.*f"), 4, 7, 1, 2.25), "   7|2.2"},
+        {Platform::WFormat(WSTR("%.3f %g %e"), 1.5, 0.25, 1000.0), "1.500 0.25 1.000000e+03"},
+        {Platform::WFormat(WSTR("%c%c 100%%"), 'o', 'k'), "ok 100%"},
+        {Platform::WFormat(WSTR("%s"), static_cast<const WCHAR*>(nullptr)), "(null)"},
+        // Conversions it does not know are kept as text and consume nothing
+        // (so %n never writes anywhere).
+        {Platform::WFormat(WSTR("a%nb%qc%"), 1), "a%nb%qc%"},
+        {Platform::WFormat(nullptr), ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Platform::Utf8FromWide(c.got), c.expected);
+    }
+}
+
+}  // namespace
