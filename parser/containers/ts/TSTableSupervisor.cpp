@@ -8,6 +8,8 @@ namespace SPL_TS {
 
 namespace {
 
+// The kind of PID 0, which is in no record.
+constexpr uint32_t kKindPAT = 0;
 // Stuffing after the last section of a packet.
 constexpr uint8_t kStuffingByte = 0xFF;
 // table_id and section_length come before the section_length bytes.
@@ -78,7 +80,7 @@ bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& 
     data = payload;
     size = payloadSize;
 
-    uint32_t kind = 0;
+    uint32_t kind = kKindPAT;
     if (pid != kPATPID) {
         const auto it = sectionPIDs.find(pid);
         if (it == sectionPIDs.end()) {
@@ -141,7 +143,7 @@ bool TSTableSupervisor::ProcessUnitStart(uint16_t pid, uint32_t kind, const uint
 TSTableSupervisor::Fed TSTableSupervisor::Feed(uint16_t pid, uint32_t kind, const uint8_t* data, uint32_t size,
                                                bool start) {
     switch (kind) {
-        case 0:
+        case kKindPAT:
             return FeedPAT(data, size, start);
         case SectionKind_PMT:
             return FeedPMT(pid, data, size, start);
