@@ -1,12 +1,15 @@
 // Drives the bit reader with operations taken from the input and checks it
 // against a plain bit-by-bit model: the values read, the bits left and the
-// overrun flag must agree, and no read may leave the buffer.
+// overrun flag must agree, and no read may leave the buffer. With emulation
+// removal on, the model reads the payload with its prevention bytes dropped,
+// padded with zeros to the buffer's size (bits left count the buffer's bytes).
 #include "parser/framework/BitstreamReader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,23 @@ struct Model {
     }
 };
 
+// The bytes with every 03 that follows two zero bytes dropped (a dropped 03
+// ends the zero run), padded with zeros to the same size.
+std::vector<uint8_t> WithoutPreventionBytes(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> out;
+    int zeros = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (zeros >= 2 && data[i] == 0x03) {
+            zeros = 0;
+            continue;
+        }
+        out.push_back(data[i]);
+        zeros = data[i] == 0 ? zeros + 1 : 0;
+    }
+    out.resize(size, 0);
+    return out;
+}
+
 void Check(bool ok) {
     if (!ok) {
         __builtin_trap();
@@ -65,14 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
     SPL::BitstreamReader reader(removeEmulation);
     reader.Init(dataSize == 0 ? nullptr : data.get(), static_cast<int32_t>(dataSize));
-    Model model{data.get(), static_cast<int64_t>(dataSize) * 8};
+    const std::vector<uint8_t> payload = removeEmulation ? WithoutPreventionBytes(data.get(), dataSize)
+                                                         : std::vector<uint8_t>(data.get(), data.get() + dataSize);
+    Model model{payload.data(), static_cast<int64_t>(dataSize) * 8};
     const int64_t totalBits = model.left;
 
     for (size_t i = 0; i < opCount; ++i) {
         const uint32_t n = (ops[i] >> 3) + 1u;  // 1..32
         // Once overrun, the position is frozen while bits left still count down,
         // so only the flag and the count are compared from then on.
-        const bool exact = !removeEmulation && !model.overrun;
+        const bool exact = !model.overrun;
         switch (ops[i] & 7u) {
             case 0: {
                 const uint32_t v = reader.ReadBits(n);
@@ -117,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
             model.pos = totalBits - model.left;
             model.overrun = reader.IsOverrun();
         }
-        Check(removeEmulation || reader.GetBitsLeft() == model.left);
-        Check(removeEmulation || reader.IsOverrun() == model.overrun);
+        Check(reader.GetBitsLeft() == model.left);
+        Check(reader.IsOverrun() == model.overrun);
     }
     return 0;
 }

@@ -3,7 +3,8 @@
 // framework tests. Header byte 0 chooses the mode: odd values build a
 // well-formed toy source and check that every chunking finds exactly its
 // frames; even values parse the fuzzer's own bytes, checking only the loops'
-// counters and that no header span leaves the input.
+// counters and that no header span leaves the input. Bit 2 adds long headers
+// and a consumer that asks the loops to keep them when they are cut.
 
 #include "parser/framework/ParserProcessor.h"
 #include "parser/framework/ParserProcessorInPlace.h"
@@ -61,9 +62,11 @@ void CheckCounters(const SPL::ParserProcessorBase& loop, size_t size) {
     Require(loop.GetSkipSize() == 0 || loop.GetProcessedSize() == static_cast<int64_t>(size));
 }
 
-std::unique_ptr<Loop> RunLoop(const std::vector<uint8_t>& source, Chunks& chunks, Toy::ToyStream::Mode mode) {
+std::unique_ptr<Loop> RunLoop(const std::vector<uint8_t>& source, Chunks& chunks, Toy::ToyStream::Mode mode,
+                              int32_t longestHeader) {
     auto loop = std::make_unique<Loop>();
     loop->GetConsumer().check = CheckSpan;
+    loop->GetConsumer().longestHeader = longestHeader;
     loop->GetStream().mode = mode;
     Toy::FeedByCallerRules(
         *loop, source, [&chunks] { return chunks.Size(); },
@@ -71,9 +74,11 @@ std::unique_ptr<Loop> RunLoop(const std::vector<uint8_t>& source, Chunks& chunks
     return loop;
 }
 
-std::unique_ptr<InPlaceLoop> RunInPlace(const std::vector<uint8_t>& source, Chunks& chunks, bool disturb) {
+std::unique_ptr<InPlaceLoop> RunInPlace(const std::vector<uint8_t>& source, Chunks& chunks, bool disturb,
+                                        int32_t longestHeader) {
     auto loop = std::make_unique<InPlaceLoop>();
     loop->GetConsumer().check = CheckSpan;
+    loop->GetConsumer().longestHeader = longestHeader;
     loop->GetConsumer().checkContext = loop.get();
     loop->GetStream().mode = Toy::ToyStream::Mode::WholeFrames;
     uint64_t position = 0;
@@ -107,23 +112,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t seed = data[1] | (uint32_t{data[2]} << 8);
     const uint32_t maxChunk = 1u << (1 + (mode >> 4));
     std::vector<uint8_t> body(data + 3, data + size);
+    const bool longHeaders = (mode & 4) != 0;
+    const int32_t longest = longHeaders ? Toy::kLongHeaderSize : 0;
 
     if (mode & 1) {
         uint64_t mix = Toy::ToyStream::DigestOf(seed, body.data(), body.size());
-        const Toy::ToySource source =
-            Toy::ToySourceBuilder(static_cast<uint32_t>(mix ^ (mix >> 32))).Mixed(64 + std::min<size_t>(size * 16, 100000));
+        Toy::ToySourceBuilder builder(static_cast<uint32_t>(mix ^ (mix >> 32)));
+        if (longHeaders) {
+            builder.WithLongHeaders();
+        }
+        const Toy::ToySource source = builder.Mixed(64 + std::min<size_t>(size * 16, 100000));
         Chunks chunks(seed, maxChunk);
-        const auto loop = RunLoop(source.bytes, chunks, Toy::ToyStream::Mode::PendingPayload);
+        const auto loop = RunLoop(source.bytes, chunks, Toy::ToyStream::Mode::PendingPayload, longest);
         Require(loop->GetStream().events == source.frames);
         Require(loop->GetStream().digest == source.digest);
-        const auto inPlace = RunInPlace(source.bytes, chunks, false);
+        const auto inPlace = RunInPlace(source.bytes, chunks, false, longest);
         Require(inPlace->GetStream().events == source.frames);
         return 0;
     }
 
     Chunks chunks(seed, maxChunk);
     const auto mode2 = (mode & 2) ? Toy::ToyStream::Mode::WholeFrames : Toy::ToyStream::Mode::PendingPayload;
-    RunLoop(body, chunks, mode2);
-    RunInPlace(body, chunks, true);
+    RunLoop(body, chunks, mode2, longest);
+    RunInPlace(body, chunks, true, longest);
     return 0;
 }

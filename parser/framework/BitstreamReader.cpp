@@ -17,54 +17,44 @@ void BitstreamReader::Init(const uint8_t* data, int32_t dataSize) {
     bitsLeft = static_cast<int64_t>(size) * 8;
     bitOffset = 0;
     overrun = false;
+    zeroRun = 0;
+    payloadBytes = 0;
     // Short buffers load only the bytes they have; the rest of the words read as 0.
-    bool tookAny = false;
-    word0 = LoadWord(&tookAny);
-    word1 = LoadWord(&tookAny);
-    if (removeEmulation) {
-        RemoveEmulationFromWord1();
-    }
+    word0 = LoadWord();
+    word1 = LoadWord();
 }
 
 uint8_t BitstreamReader::LoadByte() {
-    if (next == nullptr || next >= start + size) {
+    const uint8_t* end = start + size;
+    if (next == nullptr || next >= end) {
         return 0;
     }
-    return *next++;
+    uint8_t b = *next++;
+    if (!removeEmulation) {
+        ++payloadBytes;
+        return b;
+    }
+    // Removal works on the byte sequence, not on the words, so a 03 is found
+    // wherever it falls relative to the word loads. A dropped 03 ends the
+    // zero run: in 00 00 03 03 only the first 03 goes.
+    if (zeroRun >= 2 && b == 0x03) {
+        zeroRun = 0;
+        if (next >= end) {
+            return 0;
+        }
+        b = *next++;
+    }
+    zeroRun = b == 0 ? zeroRun + 1 : 0;
+    ++payloadBytes;
+    return b;
 }
 
-uint32_t BitstreamReader::LoadWord(bool* tookAny) {
+uint32_t BitstreamReader::LoadWord() {
     uint32_t word = 0;
     for (int i = 0; i < 4; ++i) {
-        const bool available = next != nullptr && next < start + size;
-        *tookAny = *tookAny || available;
         word = (word << 8) | LoadByte();
     }
     return word;
-}
-
-void BitstreamReader::RemoveEmulationFromWord1() {
-    auto byteOf = [](uint32_t word, int index) { return static_cast<uint8_t>(word >> (24 - 8 * index)); };
-    // Drops byte index of word1: the later bytes move forward and the next
-    // input byte fills the last place.
-    auto drop = [this](int index) {
-        const uint32_t keepMask = index == 0 ? 0u : ~0u << (32 - 8 * index);
-        const uint32_t kept = word1 & keepMask;
-        const uint32_t later = (word1 << 8) & ~keepMask & 0xFFFFFF00u;
-        word1 = kept | later | LoadByte();
-    };
-    if (byteOf(word1, 1) == 0 && byteOf(word1, 2) == 0 && byteOf(word1, 3) == 3) {
-        drop(3);
-    }
-    if (byteOf(word1, 0) == 0 && byteOf(word1, 1) == 0 && byteOf(word1, 2) == 3) {
-        drop(2);
-    }
-    if (byteOf(word0, 3) == 0 && byteOf(word1, 0) == 0 && byteOf(word1, 1) == 3) {
-        drop(1);
-    }
-    if (byteOf(word0, 2) == 0 && byteOf(word0, 3) == 0 && byteOf(word1, 0) == 3) {
-        drop(0);
-    }
 }
 
 uint32_t BitstreamReader::PeekBits(uint32_t n) {
@@ -87,11 +77,7 @@ void BitstreamReader::Advance(uint32_t n) {
     }
     bitOffset -= 32;
     word0 = word1;
-    bool tookAny = false;
-    word1 = LoadWord(&tookAny);
-    if (tookAny && removeEmulation) {
-        RemoveEmulationFromWord1();
-    }
+    word1 = LoadWord();
 }
 
 void BitstreamReader::SkipBits(uint32_t n) {
@@ -144,6 +130,11 @@ int32_t BitstreamReader::ReadSE() {
 int32_t BitstreamReader::GetBitsLeft() const {
     return bitsLeft > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                           : static_cast<int32_t>(bitsLeft);
+}
+
+bool BitstreamReader::IsPastPayload() const {
+    const int64_t movedPast = static_cast<int64_t>(size) * 8 - bitsLeft;
+    return overrun || movedPast > payloadBytes * 8;
 }
 
 uint64_t BitstreamReader::GetFetchedSize() const {

@@ -2,7 +2,9 @@
 // Big-endian bit-field reader (most significant bit first) over a byte buffer.
 // It never fails: a read past the end sets the overrun flag, returns 1 and
 // stops moving. Optionally drops the 03 of each 00 00 03 emulation-prevention
-// sequence as bytes are loaded (H.264 NAL units).
+// sequence as bytes are loaded (H.264 NAL units), from the first byte of the
+// buffer on. Bits left count the buffer's bytes, dropped ones included, so a
+// buffer with k dropped bytes reads as its payload followed by 8k zero bits.
 
 #include <cstdint>
 
@@ -32,12 +34,16 @@ public:
     // Four times the bytes loaded from the buffer so far (both words included).
     uint64_t GetFetchedSize() const;
     bool IsOverrun() const { return overrun; }
+    // True once a read or skip went beyond the payload: past the end
+    // (overrun), or into the zero bits that stand for dropped prevention
+    // bytes. A header that did is cut, not whole.
+    bool IsPastPayload() const;
 
 private:
+    // The next payload byte (0 past the end), emulation-prevention bytes dropped.
     uint8_t LoadByte();
-    uint32_t LoadWord(bool* tookAny);
+    uint32_t LoadWord();
     void Advance(uint32_t n);
-    void RemoveEmulationFromWord1();
 
     const uint8_t* next = nullptr;
     const uint8_t* start = nullptr;
@@ -49,6 +55,11 @@ private:
     // 64-bit so that size times 8 cannot overflow for large buffers.
     int64_t bitsLeft = 0;
     bool removeEmulation = false;
+    // Zero bytes loaded in a row, for the emulation-prevention test.
+    uint32_t zeroRun = 0;
+    // Payload bytes loaded into the words so far (dropped bytes and the
+    // zeros past the end not counted).
+    int64_t payloadBytes = 0;
 };
 
 }  // namespace SPL

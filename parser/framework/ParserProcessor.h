@@ -16,6 +16,10 @@
 //     comes) through ProcessEndOfInput, so that headers in its final bytes,
 //     which Process leaves for a next input, are found too.
 //
+// A header the consumer reports as cut by the end of the input (see
+// BaseParserConsumer::GetLongestHeader) ends the scan: processed stops at its
+// sync, so that the caller presents it again with more bytes behind it.
+//
 // The loop copies nothing: events point into the caller's input.
 //
 // P derives BaseParserSimple, C derives BaseParserConsumer, S derives
@@ -24,6 +28,7 @@
 
 #include "parser/framework/BaseEvent.h"
 #include "parser/framework/BaseEventConsumer.h"
+#include "parser/framework/BaseParserConsumer.h"
 #include "parser/framework/BaseRelation.h"
 #include "parser/framework/ConsumeInfo.h"
 #include "parser/framework/ParserProcessorBase.h"
@@ -94,6 +99,22 @@ protected:
     // Its remaining and payloadConsumer survive from one call to the next.
     ConsumeInfo info_;
 
+    // The event for the sync at h, or null. Sets *cut when the consumer
+    // refused it only because its header runs past the available bytes and
+    // more may still come: the loop then keeps the bytes from h.
+    BaseEvent* OfferHeader(uint64_t position, const uint8_t* h, int32_t available, bool endOfInput, bool* cut) {
+        *cut = false;
+        const int32_t longest = std::min(consumer_.GetLongestHeader(), BaseParserConsumer::kLongestHeaderLimit);
+        if (endOfInput || available >= longest) {
+            return consumer_.OnHeader(position, h, available);
+        }
+        BaseEvent* event = consumer_.OnHeaderUnlessCut(position, h, available, cut);
+        if (event != nullptr) {
+            *cut = false;
+        }
+        return event;
+    }
+
     // Counters (consumedEnd excepted), parser, consumer and consume record.
     void ClearParsingState() {
         processed_ = 0;
@@ -151,11 +172,17 @@ private:
         parser_.SetEndOfInput(endOfInput);
         parser_.SetBuffer(data + c, static_cast<int32_t>(size - c));
         bool seenEvent = false;
+        const uint8_t* held = nullptr;
         while (const uint8_t* h = parser_.FindNext()) {
             processed_ = h - data;
             info_.consumed = 0;
-            BaseEvent* event = consumer_.OnHeader(position + static_cast<uint64_t>(processed_), h,
-                                                  parser_.GetAvailable());
+            bool cut = false;
+            BaseEvent* event = OfferHeader(position + static_cast<uint64_t>(processed_), h, parser_.GetAvailable(),
+                                           endOfInput, &cut);
+            if (cut) {
+                held = h;
+                break;
+            }
             if (event == nullptr) {
                 continue;
             }
@@ -168,7 +195,8 @@ private:
             SkipConsumed();
         }
         if (!seenEvent) {
-            const int32_t passed = parser_.GetPosition();
+            // Up to a held sync, else as far as the search went.
+            const auto passed = static_cast<int32_t>(held != nullptr ? held - (data + c) : parser_.GetPosition());
             stream_.OnUnparsedData(position + static_cast<uint64_t>(c), data + c, passed);
             processed_ = consumedEnd_ = c + passed;
         }

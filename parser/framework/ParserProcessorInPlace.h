@@ -6,12 +6,13 @@
 // carries the source position of its first byte.
 //
 // The buffer keeps only the untested tail of the last call (at most the
-// parser's minimum remaining bytes) plus the new piece. An event that consumes
-// past the buffered bytes makes the loop drop everything buffered and owe the
-// rest of the event, which is dropped from the following pieces. A
-// discontinuous piece, or one that does not fit, clears the kept tail (and a
-// discontinuous one the owed bytes), so stale bytes are never joined to new
-// ones.
+// parser's minimum remaining bytes, or the bytes from a sync whose header the
+// consumer reported as cut, see BaseParserConsumer::GetLongestHeader) plus
+// the new piece. An event that consumes past the buffered bytes makes the
+// loop drop everything buffered and owe the rest of the event, which is
+// dropped from the following pieces. A discontinuous piece, or one that does
+// not fit, clears the kept tail (and a discontinuous one the owed bytes), so
+// stale bytes are never joined to new ones.
 //
 // It serves no pending payload (never calls OnData) and never calls
 // OnUnparsedData; skip and consumedEnd stay 0, processed is the buffer offset
@@ -114,8 +115,15 @@ private:
         this->processed_ = 0;
         while (const uint8_t* h = parser.FindNext()) {
             this->processed_ = h - start;
-            BaseEvent* event =
-                this->consumer_.OnHeader(buffer_.OffsetToPosition(this->processed_), h, parser.GetAvailable());
+            bool cut = false;
+            BaseEvent* event = this->OfferHeader(buffer_.OffsetToPosition(this->processed_), h,
+                                                 parser.GetAvailable(), endOfInput, &cut);
+            if (cut) {
+                // Kept from its sync, to be scanned again with the next piece.
+                buffer_.Consume(static_cast<int32_t>(h - start));
+                parser.SetEndOfInput(false);
+                return;
+            }
             if (event == nullptr) {
                 continue;
             }

@@ -18,6 +18,17 @@ uint8_t StartCodeLength(const uint8_t* data, int32_t size) {
     return 0;
 }
 
+bool HasStartCodePrefix(const uint8_t* data, int32_t size) {
+    for (int32_t i = 0; i + 2 < size; ++i) {
+        if (data[i + 2] > 1) {
+            i += 2;  // no prefix can hold this byte before its last place
+        } else if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
 NalHeaderByte SplitNalHeader(uint8_t b) {
     return NalHeaderByte{static_cast<uint8_t>(b >> 7), static_cast<uint8_t>((b >> 5) & 0x03),
                          static_cast<uint8_t>(b & 0x1F)};

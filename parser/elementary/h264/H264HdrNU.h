@@ -23,6 +23,10 @@ enum : uint8_t {
 // when the NAL header byte after it lies inside the size bytes at data.
 uint8_t StartCodeLength(const uint8_t* data, int32_t size);
 
+// True when 00 00 01 (the prefix of a start code, which no NAL unit holds)
+// lies in the size bytes at data.
+bool HasStartCodePrefix(const uint8_t* data, int32_t size);
+
 // The three fields of the NAL header byte.
 struct NalHeaderByte {
     uint8_t forbidden_zero_bit;

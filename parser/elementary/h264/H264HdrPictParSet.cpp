@@ -13,6 +13,7 @@ bool H264HdrPictParSet::IsStartCode(const uint8_t* data, int32_t size) {
 
 bool H264HdrPictParSet::Parse(const uint8_t* data, int32_t size) {
     Reset();
+    cut_ = false;
     if (!IsStartCode(data, size)) {
         return false;
     }
@@ -25,6 +26,7 @@ bool H264HdrPictParSet::Parse(const uint8_t* data, int32_t size) {
 bool H264HdrPictParSet::ParseNalUnit(const uint8_t* nal, int32_t size) {
     Reset();
     startCodeLength = 0;
+    cut_ = false;
     if (nal == nullptr || size < 1) {
         return false;
     }
@@ -36,7 +38,9 @@ bool H264HdrPictParSet::ParseNalUnit(const uint8_t* nal, int32_t size) {
     }
     SPL::BitstreamReader reader(true);
     reader.Init(nal + 1, size - 1);
-    if (!ParseRbsp(reader) || reader.IsOverrun()) {
+    const bool parsed = ParseRbsp(reader);
+    cut_ = cut_ || reader.IsPastPayload();
+    if (!parsed || reader.IsOverrun()) {
         return false;
     }
     SetValid(true);
@@ -101,7 +105,8 @@ bool H264HdrPictParSet::SkipSliceGroupMap(SPL::BitstreamReader& reader) {
             const uint32_t bits = SPL::BitWidthOf(num_slice_groups_minus1 + 1);
             const uint64_t total = (static_cast<uint64_t>(pic_size_in_map_units_minus1) + 1) * bits;
             if (total > static_cast<uint64_t>(reader.GetBitsLeft())) {
-                return false;  // slice_group_id values beyond the unit's end
+                cut_ = true;  // slice_group_id values beyond the bytes given
+                return false;
             }
             for (uint32_t unit = 0; unit <= pic_size_in_map_units_minus1; ++unit) {
                 reader.SkipBits(bits);

@@ -30,6 +30,11 @@ public:
 
     bool IsStartCode(const uint8_t* data, int32_t size);
 
+    // The last parse ran out of bytes: it read past the end of the size bytes
+    // it was given (or into the zero bits that stand for dropped prevention
+    // bytes), so the header may be whole only with more of them.
+    bool IsCut() const { return cut_; }
+
     uint8_t startCodeLength = 0;
     uint8_t nal_ref_idc = 0;
     uint8_t nal_unit_type = 0;
@@ -57,6 +62,8 @@ public:
 private:
     bool ParseRbsp(SPL::BitstreamReader& reader);
     bool SkipSliceGroupMap(SPL::BitstreamReader& reader);
+
+    bool cut_ = false;
 };
 
 }  // namespace SPL_H264

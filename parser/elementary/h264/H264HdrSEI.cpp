@@ -136,6 +136,7 @@ float H264HdrSEI::DurationFactorOf(uint32_t pic_struct) {
 bool H264HdrSEI::ParseWithSPS(const uint8_t* data, int32_t size, const H264HdrSeqParSet& sps) {
     try {
         Reset();
+        cut_ = false;
         if (!IsStartCode(data, size)) {
             return false;
         }
@@ -150,6 +151,7 @@ bool H264HdrSEI::ParseWithSPS(const uint8_t* data, int32_t size, const H264HdrSe
         std::array<uint8_t, kMaxExamined + kMinReaderBytes> copy{};
         const int32_t consumed = SPL::CopyWithoutEmulationPrevention(source, length, copy.data());
         const int32_t count = CountCopiedBytes(source, consumed);
+        cut_ = length < kMaxExamined && !HasStartCodePrefix(source, consumed);
         if (!WalkMessages(copy.data(), count, size, sps)) {
             BaseHeaderSimple::Reset();
             return false;
@@ -185,6 +187,7 @@ bool H264HdrSEI::WalkMessages(const uint8_t* rbsp, int32_t count, int32_t size, 
             break;
         }
         if (static_cast<int64_t>(payloadSize) > size) {
+            cut_ = true;  // more than all the bytes given: whole only with more of them
             return false;
         }
         const bool listedOnly = payloadType >= kFirstListedOnly && payloadType <= kLastListedOnly;

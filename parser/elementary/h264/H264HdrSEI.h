@@ -72,6 +72,11 @@ public:
     bool ParseWithSPS(const uint8_t* data, int32_t size, const H264HdrSeqParSet& sps);
     bool IsStartCode(const uint8_t* data, int32_t size);
     bool HasPayloadType(uint32_t payloadType) const;
+    // The last parse ran out of bytes: it examined every byte it was given,
+    // fewer than kMaxExamined, without meeting the next start code, or a
+    // message claimed more bytes than it was given. More bytes may hold more
+    // messages, or make the unit parse.
+    bool IsCut() const { return cut_; }
 
     // NumClockTS and the duration factor for a pic_struct value (9 to 15: 0 and 1.0).
     static uint32_t NumClockTSOf(uint32_t pic_struct);
@@ -88,6 +93,8 @@ private:
     bool WalkMessages(const uint8_t* rbsp, int32_t count, int32_t size, const H264HdrSeqParSet& sps);
     void ParseBufferingPeriod(const uint8_t* payload, int32_t size, const H264HdrSeqParSet& sps);
     void ParsePictureTiming(const uint8_t* payload, int32_t size, const H264HdrSeqParSet& sps);
+
+    bool cut_ = false;
 };
 
 }  // namespace SPL_H264

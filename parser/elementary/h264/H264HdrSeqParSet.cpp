@@ -72,6 +72,7 @@ bool H264HdrSeqParSet::IsStartCode(const uint8_t* data, int32_t size) {
 
 bool H264HdrSeqParSet::Parse(const uint8_t* data, int32_t size) {
     Reset();
+    cut_ = false;
     if (!IsStartCode(data, size)) {
         return false;
     }
@@ -84,6 +85,7 @@ bool H264HdrSeqParSet::Parse(const uint8_t* data, int32_t size) {
 bool H264HdrSeqParSet::ParseNalUnit(const uint8_t* nal, int32_t size) {
     Reset();
     startCodeLength = 0;
+    cut_ = false;
     if (nal == nullptr || size < 1) {
         return false;
     }
@@ -95,7 +97,9 @@ bool H264HdrSeqParSet::ParseNalUnit(const uint8_t* nal, int32_t size) {
     }
     SPL::BitstreamReader reader(true);
     reader.Init(nal + 1, size - 1);
-    if (!ParseRbsp(reader) || reader.IsOverrun()) {
+    const bool parsed = ParseRbsp(reader);
+    cut_ = reader.IsPastPayload();
+    if (!parsed || reader.IsOverrun()) {
         return false;
     }
     SetValid(true);

@@ -48,6 +48,11 @@ public:
     // Sets startCodeLength; true for a start code followed by nal_unit_type 7.
     bool IsStartCode(const uint8_t* data, int32_t size);
 
+    // The last parse ran out of bytes: it read past the end of the size bytes
+    // it was given (or into the zero bits that stand for dropped prevention
+    // bytes), so the header may be whole only with more of them.
+    bool IsCut() const { return cut_; }
+
     // Frame duration in 100 ns: from the timing info (a frame is two ticks),
     // else 400000 for 576- and 288-line pictures and 333333 otherwise.
     uint32_t GetAvgTimePerFrame() const;
@@ -147,6 +152,8 @@ private:
     bool ParsePicOrderCnt(SPL::BitstreamReader& reader);
     bool ParseVui(SPL::BitstreamReader& reader);
     static bool ParseHrd(SPL::BitstreamReader& reader, H264HrdParameters& hrd);
+
+    bool cut_ = false;
 };
 
 }  // namespace SPL_H264

@@ -21,6 +21,7 @@ bool HasRoomForEntry(const SPL::BitstreamReader& reader) { return reader.GetBits
 
 bool H264HdrSlice::Parse(const uint8_t* /*data*/, int32_t /*size*/) {
     Reset();
+    cut_ = false;
     return false;
 }
 
@@ -36,6 +37,7 @@ bool H264HdrSlice::IsStartCode(const uint8_t* data, int32_t size) {
 bool H264HdrSlice::ParseWithParSets(const uint8_t* data, int32_t size, const H264HdrSeqParSet& sps,
                                     const H264HdrPictParSet& pps) {
     Reset();
+    cut_ = false;
     if (!IsStartCode(data, size)) {
         return false;
     }
@@ -48,6 +50,7 @@ bool H264HdrSlice::ParseWithParSets(const uint8_t* data, int32_t size, const H26
 bool H264HdrSlice::ParseNalUnit(const uint8_t* nal, int32_t size, const H264HdrSeqParSet& sps,
                                 const H264HdrPictParSet& pps) {
     Reset();
+    cut_ = false;
     startCodeLength = 0;
     return ParseFromNalHeader(nal, size, sps, pps);
 }
@@ -68,7 +71,9 @@ bool H264HdrSlice::ParseFromNalHeader(const uint8_t* nal, int32_t size, const H2
     }
     SPL::BitstreamReader reader(true);
     reader.Init(nal + 1, size - 1);
-    if (!ParseHeader(reader, sps, pps) || reader.IsOverrun()) {
+    const bool parsed = ParseHeader(reader, sps, pps);
+    cut_ = reader.IsPastPayload();
+    if (!parsed || reader.IsOverrun()) {
         return false;
     }
     SetValid(true);

@@ -34,6 +34,11 @@ public:
     // Sets startCodeLength; true for a start code followed by nal_unit_type 1 or 5.
     bool IsStartCode(const uint8_t* data, int32_t size);
 
+    // The last parse ran out of bytes: it read past the end of the size bytes
+    // it was given (or into the zero bits that stand for dropped prevention
+    // bytes), so the header may be whole only with more of them.
+    bool IsCut() const { return cut_; }
+
     bool IsIdr() const { return nal_unit_type == 5; }
     bool IsSliceTypeI() const { return slice_type == 2 || slice_type == 4 || slice_type == 7 || slice_type == 9; }
     bool IsSliceTypeP() const { return slice_type == 0 || slice_type == 3 || slice_type == 5 || slice_type == 8; }
@@ -91,6 +96,8 @@ private:
     bool ParseReordering(SPL::BitstreamReader& reader, uint8_t& flag);
     bool ParsePredWeightTable(SPL::BitstreamReader& reader, const H264HdrSeqParSet& sps);
     bool ParseDecRefPicMarking(SPL::BitstreamReader& reader);
+
+    bool cut_ = false;
 };
 
 }  // namespace SPL_H264

@@ -10,6 +10,8 @@ namespace SPL_H264 {
 class H264Parser : public SPL::BaseParserSimple {
 public:
     static constexpr uint32_t kStep = 4;
+    // Far less than most headers need: the consumer reports a header cut by
+    // the end of an input, and the loops keep it (see H264ParserConsumer).
     static constexpr uint32_t kMinimumRemaining = 21;
 
     H264Parser() : SPL::BaseParserSimple(kStep, kMinimumRemaining) {}

@@ -21,12 +21,25 @@ class H264StreamDescriptor;
 
 class H264ParserConsumer : public SPL::BaseParserConsumer {
 public:
+    // Parameter sets, SEI units and slice headers can be far longer than the
+    // parser's 21 bytes: the longest the syntax allows is a picture parameter
+    // set with an explicit slice-group map of the largest picture (139264 map
+    // units of 3 bits, 52 KiB); a sequence parameter set stays below 5 KiB,
+    // an SEI unit is read for its first 512 bytes.
+    static constexpr int32_t kLongestHeader = 0x10000;
+
     H264ParserConsumer();
 
     // Tries, in order: a slice (with both kept parameter sets), an SEI (with
     // the kept SPS), an access unit delimiter, a sequence parameter set, a
     // picture parameter set, filler data. Null when none parses.
     SPL::BaseEvent* OnHeader(uint64_t position, const uint8_t* data, int32_t available) override;
+    int32_t GetLongestHeader() const override { return kLongestHeader; }
+    // As OnHeader, but a slice, SEI or parameter set that runs past the
+    // available bytes is cut (null, *cut set) unless the unit ends within
+    // them; the kept parameter sets change only when a set is accepted.
+    SPL::BaseEvent* OnHeaderUnlessCut(uint64_t position, const uint8_t* data, int32_t available,
+                                      bool* cut) override;
     // Keeps the parameter sets across the parse loop's resets.
     void Reset() override {}
 
@@ -44,7 +57,11 @@ public:
     H264HdrPictParSet& GetPictParSet() { return pictParSet_; }
 
 private:
-    SPL::BaseEvent* ParseParameterSet(uint64_t position, const uint8_t* data, int32_t size, bool annexB);
+    // The event at a start code; cut null decides for good, else a header
+    // that ran out of bytes sets *cut and gives null.
+    SPL::BaseEvent* Find(uint64_t position, const uint8_t* data, int32_t available, bool* cut);
+    SPL::BaseEvent* ParseParameterSet(uint64_t position, const uint8_t* data, int32_t size, bool annexB,
+                                      bool* cut = nullptr);
 
     H264HdrSeqParSet seqParSet_;
     H264HdrPictParSet pictParSet_;

@@ -1,9 +1,12 @@
 #include "parser/framework/BitstreamReader.h"
 
+#include "parser/framework/ParserHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -223,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
         EmulationCase{"OnlyTheFirstOfTwoThrees", true,
                       {0x11, 0x22, 0x33, 0x44, 0x00, 0x00, 0x03, 0x03},
                       {0x11, 0x22, 0x33, 0x44, 0x00, 0x00, 0x03}},
-        EmulationCase{"FirstWordNeverExamined", true,
+        EmulationCase{"RemovedInTheFirstWordToo", true,
                       {0x00, 0x00, 0x03, 0x01, 0x55},
-                      {0x00, 0x00, 0x03, 0x01, 0x55}},
+                      {0x00, 0x00, 0x01, 0x55}},
         EmulationCase{"ThreeOpeningLookAheadWord", true,
                       {0x11, 0x22, 0x00, 0x00, 0x03, 0x44, 0x55, 0x66},
                       {0x11, 0x22, 0x00, 0x00, 0x44, 0x55, 0x66}},
@@ -238,10 +241,30 @@ INSTANTIATE_TEST_SUITE_P(
         EmulationCase{"RemovedOnRefill", true,
                       {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x00, 0x00, 0x03, 0x01, 0x99},
                       {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x00, 0x00, 0x01, 0x99}},
+        // Removing the first 03 brings the second into the look-ahead word.
+        EmulationCase{"SecondThreeShiftedIntoLookAheadWord", true,
+                      {0x11, 0x22, 0x00, 0x00, 0x03, 0x02, 0x00, 0x00, 0x03, 0x01, 0x55, 0x66},
+                      {0x11, 0x22, 0x00, 0x00, 0x02, 0x00, 0x00, 0x01, 0x55, 0x66}},
+        EmulationCase{"RunOfPreventedZeros", true,
+                      {0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x01},
+                      {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}},
         EmulationCase{"ThreeAtTheVeryEnd", true,
                       {0x11, 0x22, 0x33, 0x44, 0x00, 0x00, 0x03},
                       {0x11, 0x22, 0x33, 0x44, 0x00, 0x00}}),
     [](const ::testing::TestParamInfo<EmulationCase>& info) { return std::string(info.param.name); });
+
+TEST(BitstreamReaderTest, PastThePayloadOnlyAfterItsLastBit) {
+    ExactBuffer buffer({0x12, 0x34, 0x56});
+    SPL::BitstreamReader reader;
+    reader.Init(buffer.data.get(), buffer.size);
+    reader.SkipBits(23);
+    EXPECT_FALSE(reader.IsPastPayload());
+    reader.ReadBit();
+    EXPECT_FALSE(reader.IsPastPayload());
+    reader.ReadBit();
+    EXPECT_TRUE(reader.IsOverrun());
+    EXPECT_TRUE(reader.IsPastPayload());
+}
 
 TEST(BitstreamReaderTest, RemovedBytesLeaveZeroBitsAtTheEnd) {
     ExactBuffer buffer({0x11, 0x22, 0x33, 0x44, 0x00, 0x00, 0x03, 0x01});
@@ -252,6 +275,103 @@ TEST(BitstreamReaderTest, RemovedBytesLeaveZeroBitsAtTheEnd) {
     EXPECT_FALSE(reader.IsOverrun());
     EXPECT_EQ(reader.ReadBits(1), 1u);
     EXPECT_TRUE(reader.IsOverrun());
+}
+
+// What an encoder writes for a payload: 03 after every 00 00 that a byte of
+// 0 to 3 follows, and after 00 00 at the very end.
+std::vector<uint8_t> WithEmulationPrevention(const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> out;
+    int zeros = 0;
+    for (uint8_t b : payload) {
+        if (zeros >= 2 && b <= 3) {
+            out.push_back(0x03);
+            zeros = 0;
+        }
+        out.push_back(b);
+        zeros = b == 0 ? zeros + 1 : 0;
+    }
+    if (zeros >= 2) {
+        out.push_back(0x03);
+    }
+    return out;
+}
+
+// Random payloads rich in zero runs and small bytes, so that prevention
+// bytes fall everywhere, also close together.
+std::vector<uint8_t> RandomPayload(std::mt19937& random) {
+    std::uniform_int_distribution<int> length(1, 48), pick(0, 99), small(1, 3), any(0, 255);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length(random)));
+    for (uint8_t& b : bytes) {
+        const int r = pick(random);
+        b = static_cast<uint8_t>(r < 45 ? 0 : r < 70 ? small(random) : any(random));
+    }
+    return bytes;
+}
+
+// For random payloads with prevention bytes inserted, the reader with removal
+// on gives back exactly the payload's bits: with the payload's first byte at
+// every place in a word, in reads of every width. A reader over the
+// de-emulated copy gives the same bits. Bits left still count the bytes
+// given, so the dropped bytes come back as zero bits at the end.
+TEST(BitstreamReaderTest, EmulationPreventionRemovedWhereverItFalls) {
+    std::mt19937 random(20240611);
+    size_t prevented = 0;
+    for (int sample = 0; sample < 300; ++sample) {
+        const std::vector<uint8_t> payload = RandomPayload(random);
+        const std::vector<uint8_t> encoded = WithEmulationPrevention(payload);
+        prevented += encoded.size() - payload.size();
+        const auto payloadBits = static_cast<uint32_t>(payload.size() * 8);
+        const auto droppedBits = static_cast<uint32_t>((encoded.size() - payload.size()) * 8);
+
+        std::vector<uint8_t> copy(encoded.size());
+        ASSERT_EQ(SPL::CopyWithoutEmulationPrevention(encoded.data(), static_cast<int32_t>(encoded.size()), copy.data()),
+                  static_cast<int32_t>(encoded.size()));
+        copy.resize(payload.size());
+        ASSERT_EQ(copy, payload) << "sample " << sample;
+        ExactBuffer copyBuffer(copy);
+
+        for (uint32_t lead = 0; lead < 8; ++lead) {
+            std::vector<uint8_t> bytes(lead, 0xA5);
+            bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+            ExactBuffer buffer(bytes);
+            const auto totalBits = static_cast<int32_t>(bytes.size() * 8);
+            for (uint32_t width = 1; width <= 32; ++width) {
+                SPL::BitstreamReader reader(true);
+                reader.Init(buffer.data.get(), buffer.size);
+                reader.SkipBits(8 * lead);
+                SPL::BitstreamReader fromCopy(false);
+                fromCopy.Init(copyBuffer.data.get(), copyBuffer.size);
+                uint32_t offset = 0;
+                for (; offset + width <= payloadBits; offset += width) {
+                    const uint32_t expected = ReferenceBits(payload, offset, width);
+                    ASSERT_EQ(reader.PeekBits(width), expected)
+                        << "sample " << sample << " lead " << lead << " width " << width << " at " << offset;
+                    ASSERT_EQ(reader.ReadBits(width), expected)
+                        << "sample " << sample << " lead " << lead << " width " << width << " at " << offset;
+                    ASSERT_EQ(fromCopy.ReadBits(width), expected)
+                        << "sample " << sample << " width " << width << " at " << offset;
+                    ASSERT_EQ(reader.GetBitsLeft(), totalBits - static_cast<int32_t>(8 * lead + offset + width));
+                }
+                const uint32_t rest = payloadBits - offset;
+                if (rest > 0) {
+                    ASSERT_EQ(reader.ReadBits(rest), ReferenceBits(payload, offset, rest));
+                }
+                ASSERT_FALSE(reader.IsPastPayload());
+                for (uint32_t i = 0; i < droppedBits; ++i) {
+                    ASSERT_EQ(reader.ReadBits(1), 0u) << "sample " << sample << " lead " << lead;
+                    ASSERT_TRUE(reader.IsPastPayload());
+                }
+                ASSERT_FALSE(reader.IsOverrun());
+                ASSERT_FALSE(fromCopy.IsOverrun());
+                ASSERT_EQ(reader.GetBitsLeft(), 0);
+                ASSERT_LE(reader.GetFetchedSize(), 4u * bytes.size());
+                ASSERT_EQ(reader.ReadBits(1), 1u);
+                ASSERT_TRUE(reader.IsOverrun());
+                ASSERT_TRUE(reader.IsPastPayload());
+            }
+        }
+    }
+    EXPECT_GT(prevented, 300u);
 }
 
 struct GolombCase {

@@ -63,6 +63,29 @@ TEST_P(ChunkingTest, InPlaceLoopGivesTheSameEventsForEveryPieceSize) {
     }
 }
 
+// Long headers, longer than what the parser guarantees, from a consumer
+// that reports them as cut: no chunking loses one.
+TEST_P(ChunkingTest, HeadersLongerThanTheMinimumRemainingAreNeverLost) {
+    const Toy::ToySource source = Toy::ToySourceBuilder(GetParam()).WithLongHeaders().Mixed(200000);
+    EXPECT_GT(std::count_if(source.frames.begin(), source.frames.end(),
+                            [](const Toy::ToyEvent& frame) { return frame.kind == Toy::Kind_Long; }),
+              10);
+    for (size_t chunk : kChunks) {
+        SCOPED_TRACE(chunk);
+        Loop loop;
+        loop.GetConsumer().longestHeader = Toy::kLongHeaderSize;
+        Toy::FeedByCallerRules(loop, source.bytes, chunk);
+        EXPECT_EQ(loop.GetStream().events, source.frames);
+        EXPECT_EQ(loop.GetStream().digest, source.digest);
+
+        auto inPlace = std::make_unique<InPlaceLoop>();
+        inPlace->GetConsumer().longestHeader = Toy::kLongHeaderSize;
+        inPlace->GetStream().mode = Toy::ToyStream::Mode::WholeFrames;
+        Toy::FeedInPieces(*inPlace, source.bytes, chunk);
+        EXPECT_EQ(inPlace->GetStream().events, source.frames);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, ChunkingTest, ::testing::Values(1u, 2u, 3u));
 
 TEST(ChunkingEdgeTest, LastFrameOfTheSourceIsNotLost) {

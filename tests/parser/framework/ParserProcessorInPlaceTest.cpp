@@ -59,6 +59,33 @@ TEST(ParserProcessorInPlaceTest, SplitHeaderKeepsThePositionOfItsFirstByte) {
     EXPECT_EQ(EventPositions(*loop), std::vector<uint64_t>{1038});
 }
 
+TEST(ParserProcessorInPlaceTest, CutHeaderIsKeptFromItsSyncUntilItIsWhole) {
+    for (int32_t longest : {0, Toy::kLongHeaderSize}) {
+        SCOPED_TRACE(longest);
+        auto loop = NewLoop();
+        loop->GetConsumer().longestHeader = longest;
+        loop->GetStream().eventAnswers = {{32}};
+        // The sync has 20 bytes behind it, more than the untested tail.
+        Feed(*loop, 1000, Input(40, {{20, Toy::Kind_Long}}));
+        EXPECT_EQ(loop->GetBuffer().GetDataSize(), longest == 0 ? 8 : 20);
+        Feed(*loop, 70000, Input(6));
+        Feed(*loop, 80000, Input(6));
+        Feed(*loop, 90000, Input(40));
+        EXPECT_EQ(EventPositions(*loop), longest == 0 ? std::vector<uint64_t>{} : std::vector<uint64_t>{1020});
+    }
+}
+
+TEST(ParserProcessorInPlaceTest, CutHeaderAtTheEndOfInputIsRefusedForGood) {
+    auto loop = NewLoop();
+    loop->GetConsumer().longestHeader = Toy::kLongHeaderSize;
+    Feed(*loop, 0, Input(40, {{20, Toy::Kind_Long}}));
+    // Two bytes short of whole when the input ends.
+    const auto last = Input(10, {{5, Toy::Kind_Short}});
+    loop->ProcessEndOfInput(40, last.data(), 10, false, false);
+    EXPECT_EQ(EventPositions(*loop), std::vector<uint64_t>{45});
+    EXPECT_EQ(loop->GetBuffer().GetDataSize(), 0);
+}
+
 TEST(ParserProcessorInPlaceTest, EventPositionComesFromTheBlockThatHoldsIt) {
     auto loop = NewLoop();
     Feed(*loop, 1000, Input(20));                           // 8 bytes stay: offsets 0-7 of the buffer

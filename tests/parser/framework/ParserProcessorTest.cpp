@@ -120,6 +120,87 @@ TEST(ParserProcessorTest, RefusedSyncInAnInputWithoutEventsIsNotExaminedAgain) {
     EXPECT_EQ(loop.GetProcessedSize(), 42);
 }
 
+// A consumer whose headers can be longer than the minimum remaining says
+// so; the loop then keeps a sync whose header it reports as cut.
+struct CutCase {
+    const char* name;
+    std::vector<uint8_t> input;
+    int32_t longestHeader;
+    std::vector<int32_t> consumed;  // the stream's answer per event
+    int64_t processed;
+    std::vector<uint64_t> events;
+    std::vector<int64_t> unparsed;
+};
+
+TEST(ParserProcessorTest, CutHeaderIsKeptFromItsSync) {
+    using Toy::Kind_Fixed;
+    using Toy::Kind_Long;
+    using Toy::Kind_Short;
+    const CutCase cases[] = {
+        {"cut in an input without events: kept, not passed over", Input(50, {{20, Kind_Long}}), Toy::kLongHeaderSize,
+         {}, 20, {}, {20}},
+        {"not asked for more: passed over", Input(50, {{20, Kind_Long}}), 0, {}, 42, {}, {42}},
+        {"longest header reached: the refusal is final", Input(50, {{20, Kind_Long}}), 20, {}, 42, {}, {42}},
+        {"a later sync does not move past a cut one", Input(60, {{0, Kind_Fixed}, {30, Kind_Long}, {40, Kind_Short}}),
+         Toy::kLongHeaderSize, {10, 4}, 30, {0}, {}},
+        {"the same without asking: the cut header is lost",
+         Input(60, {{0, Kind_Fixed}, {30, Kind_Long}, {40, Kind_Short}}), 0, {10, 4}, 44, {0, 40}, {}},
+        {"whole headers are taken as they come", Input(80, {{0, Kind_Long}, {40, Kind_Long}}), Toy::kLongHeaderSize,
+         {32, 32}, 72, {0, 40}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loop loop;
+        loop.GetConsumer().longestHeader = c.longestHeader;
+        for (int32_t consumed : c.consumed) {
+            loop.GetStream().eventAnswers.push_back({consumed});
+        }
+        loop.Process(kBase, c.input.data(), static_cast<int32_t>(c.input.size()), false, false);
+        EXPECT_EQ(loop.GetProcessedSize(), c.processed);
+        EXPECT_EQ(loop.GetSkipSize(), 0);
+        std::vector<uint64_t> events;
+        for (const Call& call : loop.GetStream().CallsOf(Call::Event)) {
+            events.push_back(call.position - kBase);
+        }
+        EXPECT_EQ(events, c.events);
+        std::vector<int64_t> unparsed;
+        for (const Call& call : loop.GetStream().CallsOf(Call::Unparsed)) {
+            unparsed.push_back(call.size);
+        }
+        EXPECT_EQ(unparsed, c.unparsed);
+    }
+}
+
+TEST(ParserProcessorTest, CutHeaderIsParsedWholeFromTheKeptBytes) {
+    Loop loop;
+    loop.GetConsumer().longestHeader = Toy::kLongHeaderSize;
+    loop.GetStream().eventAnswers = {{32}};
+    const auto first = Input(50, {{20, Toy::Kind_Long}});
+    loop.Process(kBase, first.data(), 50, false, false);
+    ASSERT_EQ(loop.GetProcessedSize(), 20);
+
+    // Still short by two bytes: kept again.
+    std::vector<uint8_t> second(first.begin() + 20, first.end());
+    loop.Process(kBase + 20, second.data(), 30, false, false);
+    EXPECT_EQ(loop.GetProcessedSize(), 0);
+    EXPECT_TRUE(loop.GetStream().CallsOf(Call::Event).empty());
+
+    second.resize(40, 0);
+    loop.Process(kBase + 20, second.data(), 40, false, false);
+    EXPECT_EQ(Positions(loop.GetStream().CallsOf(Call::Event)), std::vector<uint64_t>{kBase + 20});
+    EXPECT_EQ(loop.GetProcessedSize(), 32);
+}
+
+TEST(ParserProcessorTest, EndOfInputNeverKeepsACutHeader) {
+    Loop loop;
+    loop.GetConsumer().longestHeader = Toy::kLongHeaderSize;
+    const auto input = Input(50, {{20, Toy::Kind_Long}, {44, Toy::Kind_Short}});
+    loop.ProcessEndOfInput(kBase, input.data(), 50, false, false);
+    // The long header is refused for good; the short one after it is found.
+    EXPECT_EQ(Positions(loop.GetStream().CallsOf(Call::Event)), std::vector<uint64_t>{kBase + 44});
+    EXPECT_EQ(loop.GetConsumer().unlessCutCalls, 0);
+}
+
 // A stream event that announces pending payload for the next input.
 void AnnouncePending(Loop& loop, int32_t consumed, int32_t remaining, SPL::BaseEventConsumer* consumer) {
     loop.GetStream().eventAnswers.push_back({consumed, true, remaining, consumer});

@@ -10,7 +10,8 @@
 //   04 skipped: like 02, but the stream drops the pending part unseen, so the
 //               parse loop reports it as bytes to skip.
 //   05 long:    a 32-byte header that the consumer refuses until all of it is
-//               available.
+//               available; it reports it as cut (asks the loops for more
+//               bytes) only when its longestHeader is set.
 // Any other kind byte after a sync is refused. The parser tests positions
 // while more than 8 bytes follow them.
 
@@ -53,12 +54,14 @@ public:
     uint8_t kind = 0;
     uint32_t payloadLength = 0;
     int32_t frameSize = 0;
+    bool cut = false;  // refused for want of bytes
 
     void Reset() override {
         SPL::BaseHeaderSimple::Reset();
         kind = 0;
         payloadLength = 0;
         frameSize = 0;
+        cut = false;
     }
 
     virtual bool Parse(const uint8_t* data, int32_t available) {
@@ -73,6 +76,7 @@ public:
             break;
         case Kind_Short:
             if (available < kShortSize) {
+                cut = true;
                 return false;
             }
             frameSize = kShortSize;
@@ -80,6 +84,7 @@ public:
         case Kind_Payload:
         case Kind_Skipped:
             if (available < kLengthHeaderSize) {
+                cut = true;
                 return false;
             }
             payloadLength = (uint32_t{data[3]} << 24) | (uint32_t{data[4]} << 16) | (uint32_t{data[5]} << 8) | data[6];
@@ -90,6 +95,7 @@ public:
             break;
         case Kind_Long:
             if (available < kLongHeaderSize) {
+                cut = true;
                 return false;
             }
             frameSize = kLongHeaderSize;
@@ -127,8 +133,21 @@ public:
 
     void Reset() override { header_.Reset(); }
 
+    int32_t GetLongestHeader() const override { return longestHeader; }
+    SPL::BaseEvent* OnHeaderUnlessCut(uint64_t position, const uint8_t* data, int32_t available, bool* cut) override {
+        ++unlessCutCalls;
+        SPL::BaseEvent* event = OnHeader(position, data, available);
+        *cut = event == nullptr && header_.cut;
+        return event;
+    }
+
     SpanCheck check = nullptr;
     void* checkContext = nullptr;
+    // 0: the loops never ask for more bytes, a long header cut by an input's
+    // end is lost unless it lies in the untested tail. kLongHeaderSize: the
+    // loops keep it until it is whole.
+    int32_t longestHeader = 0;
+    int unlessCutCalls = 0;
 
 private:
     ToyHeader header_;
@@ -246,6 +265,12 @@ public:
         }
     }
     void Fixed() { Frame(Kind_Fixed, Body(kFixedSize - 3)); }
+    void Long() { Frame(Kind_Long, Body(kLongHeaderSize - 3)); }
+    // Mixed also makes long headers (for a consumer that asks for more bytes).
+    ToySourceBuilder& WithLongHeaders() {
+        longHeaders_ = true;
+        return *this;
+    }
     void Short() { Frame(Kind_Short, {NonSyncByte()}); }
     void Payload(uint32_t length) { Frame(Kind_Payload, WithLength(length)); }
     void Skipped(uint32_t length) { Frame(Kind_Skipped, WithLength(length)); }
@@ -254,11 +279,11 @@ public:
         source_.bytes.insert(source_.bytes.end(), {kSync0, kSync1, Kind_Refused});
     }
 
-    // A mix of everything but long headers, about size bytes, ending with a
-    // short frame in the source's last bytes.
+    // A mix of everything (long headers only WithLongHeaders), about size
+    // bytes, ending with a short frame in the source's last bytes.
     ToySource Mixed(size_t size) {
         while (source_.bytes.size() < size) {
-            switch (Uniform(0, 9)) {
+            switch (Uniform(0, longHeaders_ ? 10 : 9)) {
             case 0:
                 Garbage(Uniform(1, 40));
                 break;
@@ -275,6 +300,9 @@ public:
                 break;
             case 5:
                 Skipped(Uniform(0, 30) == 0 ? Uniform(60000, 140000) : Uniform(0, 2000));
+                break;
+            case 10:
+                Long();
                 break;
             default:
                 Fixed();
@@ -328,6 +356,7 @@ private:
 
     std::mt19937 random_;
     ToySource source_;
+    bool longHeaders_ = false;
 };
 
 // Feeds source to a parse loop the way its callers must (see ParserProcessor):

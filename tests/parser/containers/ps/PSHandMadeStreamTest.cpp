@@ -52,12 +52,12 @@ struct Source {
         maps.push_back(bytes.size());
         Append(PSTest::ProgramStreamMap(1, {}, {{0x02, 0xE0, descriptors}, {0x03, 0xC0, {}}}));
     }
-    void Pes(const PSTest::PesSpec& spec, uint8_t substream = 0) {
-        const Key key(spec.streamId, substream);
+    void Pes(const PSTest::PesFields& fields, uint8_t substream = 0) {
+        const Key key(fields.streamId, substream);
         packets[key].push_back(bytes.size());
         Bytes& payload = payloads[key];
-        payload.insert(payload.end(), spec.payload.begin() + (substream ? 4 : 0), spec.payload.end());
-        Append(PSTest::PesPacket(spec));
+        payload.insert(payload.end(), fields.payload.begin() + (substream ? 4 : 0), fields.payload.end());
+        Append(PSTest::PesPacket(fields));
     }
     void Plain(uint8_t streamId, const Bytes& payload) {
         const Key key(streamId, streamId == 0xBF ? payload[0] : 0);

@@ -11,7 +11,7 @@ namespace {
 using PSTest::Bytes;
 using SPL_PS::PSHdrSysPack;
 
-const std::vector<PSTest::PSTDSpec> kThree = {{0xE0, 1, 230}, {0xC0, 0, 32}, {0xBD, 0, 58}};
+const std::vector<PSTest::PSTDFields> kThree = {{0xE0, 1, 230}, {0xC0, 0, 32}, {0xBD, 0, 58}};
 
 Bytes Followed(Bytes header) {
     const Bytes next = {0x00, 0x00, 0x01, 0xE0, 0x07, 0xEC, 0x81, 0x80};

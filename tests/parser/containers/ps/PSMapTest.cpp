@@ -9,7 +9,7 @@
 namespace {
 
 using PSTest::Bytes;
-using PSTest::MapEntrySpec;
+using PSTest::MapEntryFields;
 using SPL_PS::PSMap;
 
 const Bytes kRegistration = {0x05, 0x04, 'H', 'D', 'M', 'V'};

@@ -12,7 +12,7 @@
 namespace {
 
 using PSTest::Bytes;
-using PSTest::PesSpec;
+using PSTest::PesFields;
 using SPL_PS::PSPESStream;
 
 constexpr uint64_t kAt = 50000;  // stream position of every packet start
@@ -198,9 +198,9 @@ TEST_F(PESStreamTest, HeaderCutByTheEventIsNeverPayload) {
         SCOPED_TRACE(pidMode);
         listener.notes.clear();
         Make(pidMode);
-        PesSpec spec{0xE0, 900, 800, Bytes(61, 0x99)};
-        spec.stuffing = 20;
-        Packet(PSTest::PesPacket(spec), 15);
+        PesFields fields{0xE0, 900, 800, Bytes(61, 0x99)};
+        fields.stuffing = 20;
+        Packet(PSTest::PesPacket(fields), 15);
         EXPECT_EQ(info.consumed, 15);
         EXPECT_EQ(info.remaining, 85);
         EXPECT_EQ(stream->GetHeaderBytesToSkip(), 24u);

@@ -11,7 +11,7 @@
 namespace {
 
 using PSTest::Bytes;
-using PSTest::PesSpec;
+using PSTest::PesFields;
 using SPL_PS::PSPesPacket;
 
 struct HeaderCase {
@@ -28,7 +28,7 @@ struct HeaderCase {
     std::optional<uint64_t> dts;
 };
 
-Bytes Pes(PesSpec spec) { return PSTest::PesPacket(spec); }
+Bytes Pes(PesFields fields) { return PSTest::PesPacket(fields); }
 
 Bytes WithByte(Bytes bytes, size_t index, uint8_t value) {
     bytes[index] = value;
@@ -105,7 +105,7 @@ TEST(PSPesPacketTest, RefusesHeadersCutByTheEndOfTheBytes) {
         Bytes bytes;
         uint32_t shortBy1;
     };
-    PesSpec stuffed{0xE0, 1, 2, Bytes(4, 0)};
+    PesFields stuffed{0xE0, 1, 2, Bytes(4, 0)};
     stuffed.stuffing = 20;
     const Case cases[] = {
         {"no time stamps", Pes({0xE0, std::nullopt, std::nullopt, {}}), 9},

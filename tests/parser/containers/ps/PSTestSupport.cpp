@@ -44,27 +44,27 @@ Bytes TimeStampField(uint8_t prefix, uint64_t v) {
             static_cast<uint8_t>((v & 0x7F) << 1 | 1)};
 }
 
-Bytes PesPacket(const PesSpec& spec) {
+Bytes PesPacket(const PesFields& fields) {
     Bytes header;
-    if (spec.pts) {
-        const bool both = spec.dts.has_value();
-        const Bytes pts = TimeStampField(both ? 3 : 2, *spec.pts);
+    if (fields.pts) {
+        const bool both = fields.dts.has_value();
+        const Bytes pts = TimeStampField(both ? 3 : 2, *fields.pts);
         header.insert(header.end(), pts.begin(), pts.end());
         if (both) {
-            const Bytes dts = TimeStampField(1, *spec.dts);
+            const Bytes dts = TimeStampField(1, *fields.dts);
             header.insert(header.end(), dts.begin(), dts.end());
         }
     }
-    header.insert(header.end(), spec.stuffing, 0xFF);
-    const uint8_t ptsDtsFlags = !spec.pts ? 0 : (spec.dts ? 3 : 2);
-    Bytes out = {0x00, 0x00, 0x01, spec.streamId};
-    const size_t length = 3 + header.size() + spec.payload.size();
-    Put16(out, spec.unbounded ? 0 : static_cast<uint32_t>(length));
+    header.insert(header.end(), fields.stuffing, 0xFF);
+    const uint8_t ptsDtsFlags = !fields.pts ? 0 : (fields.dts ? 3 : 2);
+    Bytes out = {0x00, 0x00, 0x01, fields.streamId};
+    const size_t length = 3 + header.size() + fields.payload.size();
+    Put16(out, fields.unbounded ? 0 : static_cast<uint32_t>(length));
     out.push_back(0x80);
     out.push_back(static_cast<uint8_t>(ptsDtsFlags << 6));
     out.push_back(static_cast<uint8_t>(header.size()));
     out.insert(out.end(), header.begin(), header.end());
-    out.insert(out.end(), spec.payload.begin(), spec.payload.end());
+    out.insert(out.end(), fields.payload.begin(), fields.payload.end());
     return out;
 }
 
@@ -91,7 +91,7 @@ Bytes PackHeader(uint64_t scr, uint16_t ext, uint32_t muxRate, uint8_t stuffing)
     return out;
 }
 
-Bytes SystemHeader(uint32_t rateBound, uint8_t audioBound, uint8_t videoBound, const std::vector<PSTDSpec>& entries) {
+Bytes SystemHeader(uint32_t rateBound, uint8_t audioBound, uint8_t videoBound, const std::vector<PSTDFields>& entries) {
     Bytes out = {0x00, 0x00, 0x01, 0xBB};
     Put16(out, static_cast<uint32_t>(6 + 3 * entries.size()));
     out.push_back(static_cast<uint8_t>(0x80 | (rateBound >> 15)));
@@ -100,7 +100,7 @@ Bytes SystemHeader(uint32_t rateBound, uint8_t audioBound, uint8_t videoBound, c
     out.push_back(static_cast<uint8_t>(audioBound << 2 | 0x01));  // fixed 0, CSPS 1
     out.push_back(static_cast<uint8_t>(0xE0 | (videoBound & 0x1F)));  // both locks, marker
     out.push_back(0x7F);
-    for (const PSTDSpec& e : entries) {
+    for (const PSTDFields& e : entries) {
         out.push_back(e.streamId);
         out.push_back(static_cast<uint8_t>(0xC0 | (e.scale ? 0x20 : 0) | ((e.bound >> 8) & 0x1F)));
         out.push_back(static_cast<uint8_t>(e.bound));
@@ -108,9 +108,9 @@ Bytes SystemHeader(uint32_t rateBound, uint8_t audioBound, uint8_t videoBound, c
     return out;
 }
 
-Bytes ProgramStreamMap(uint8_t version, const Bytes& programDescriptors, const std::vector<MapEntrySpec>& entries) {
+Bytes ProgramStreamMap(uint8_t version, const Bytes& programDescriptors, const std::vector<MapEntryFields>& entries) {
     Bytes loop;
-    for (const MapEntrySpec& e : entries) {
+    for (const MapEntryFields& e : entries) {
         loop.push_back(e.streamType);
         loop.push_back(e.streamId);
         Put16(loop, static_cast<uint32_t>(e.descriptors.size()));

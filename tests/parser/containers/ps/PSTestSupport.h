@@ -31,7 +31,7 @@ using Bytes = std::vector<uint8_t>;
 
 // ---- builders ----
 
-struct PesSpec {
+struct PesFields {
     uint8_t streamId = 0xE0;
     std::optional<uint64_t> pts;
     std::optional<uint64_t> dts;  // written only with a PTS
@@ -40,7 +40,7 @@ struct PesSpec {
     uint8_t stuffing = 0;          // 0xFF bytes after the time stamps
 };
 // A PES packet with the optional header ('10' marker bits, flags as given).
-Bytes PesPacket(const PesSpec& spec);
+Bytes PesPacket(const PesFields& fields);
 // A private_stream_2 or padding packet: 6-byte header and the payload.
 Bytes PlainPesPacket(uint8_t streamId, const Bytes& payload);
 // The 5 bytes of a PTS or DTS field with the given 4-bit prefix.
@@ -48,20 +48,20 @@ Bytes TimeStampField(uint8_t prefix, uint64_t value);
 
 Bytes PackHeader(uint64_t scrBase, uint16_t scrExtension, uint32_t muxRate, uint8_t stuffing = 0);
 
-struct PSTDSpec {
+struct PSTDFields {
     uint8_t streamId;
     uint8_t scale;
     uint16_t bound;
 };
-Bytes SystemHeader(uint32_t rateBound, uint8_t audioBound, uint8_t videoBound, const std::vector<PSTDSpec>& entries);
+Bytes SystemHeader(uint32_t rateBound, uint8_t audioBound, uint8_t videoBound, const std::vector<PSTDFields>& entries);
 
-struct MapEntrySpec {
+struct MapEntryFields {
     uint8_t streamType;
     uint8_t streamId;
     Bytes descriptors;
 };
 // A program stream map with a CRC_32 field of 0 (it is never checked).
-Bytes ProgramStreamMap(uint8_t version, const Bytes& programDescriptors, const std::vector<MapEntrySpec>& entries);
+Bytes ProgramStreamMap(uint8_t version, const Bytes& programDescriptors, const std::vector<MapEntryFields>& entries);
 
 // ---- oracles ----
 

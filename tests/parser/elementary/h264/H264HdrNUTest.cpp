@@ -75,3 +75,26 @@ TEST(H264HdrNUTest, AccessUnitDelimiterAndFiller) {
     EXPECT_EQ(fill.startCodeLength, 3);
     EXPECT_FALSE(fill.Parse(aud.data(), static_cast<int32_t>(aud.size())));
 }
+
+TEST(H264HdrNUTest, StartCodePrefixAnywhereInTheBytes) {
+    const struct {
+        std::vector<uint8_t> bytes;
+        bool found;
+    } cases[] = {
+        {{}, false},
+        {{0, 0}, false},
+        {{0, 0, 1}, true},
+        {{0, 0, 0, 1}, true},
+        {{0x55, 0, 0, 1}, true},
+        {{0, 0, 3, 1}, false},
+        {{0, 1, 0, 0, 2, 0, 0}, false},
+        {{9, 9, 9, 9, 9, 0, 0, 1, 9}, true},
+        {{0, 5, 0, 0, 5, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HasStartCodePrefix(c.bytes.data(), static_cast<int32_t>(c.bytes.size())), c.found)
+            << testing::PrintToString(c.bytes);
+    }
+    const std::vector<uint8_t> prefix = {0, 0, 1};
+    EXPECT_FALSE(HasStartCodePrefix(prefix.data(), 2));
+}

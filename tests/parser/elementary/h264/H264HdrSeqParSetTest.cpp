@@ -398,3 +398,36 @@ TEST(H264HdrSeqParSetTest, RefusesOtherUnitsAndKeepsValidityHonest) {
     EXPECT_TRUE(copy.IsValid());
     EXPECT_EQ(copy.level_idc, sps.level_idc);
 }
+
+TEST(H264HdrSeqParSetTest, ValuesFullOfZeroBytesReadBackThroughPreventionBytes) {
+    // A large width and timing values of mostly zero bytes give units whose
+    // prevention bytes lie four bytes apart; the set id moves them to every
+    // place relative to the reader's word loads.
+    int closePairs = 0;
+    for (uint32_t id = 0; id < 32; ++id) {
+        for (uint32_t width : {10u, 1000u, 0x1FFFFu}) {
+            SpsFields f;
+            f.seq_parameter_set_id = id;
+            f.pic_width_in_mbs_minus1 = width;
+            f.vui = true;
+            f.timing = true;
+            f.num_units_in_tick = 0x00000200;
+            f.time_scale = 0x00010000;
+            const auto nal = SpsNal(f);
+            for (size_t i = 2; i + 4 < nal.size(); ++i) {
+                if (nal[i - 2] == 0 && nal[i - 1] == 0 && nal[i] == 3 && nal[i + 2] == 0 && nal[i + 3] == 0 &&
+                    nal[i + 4] == 3) {
+                    ++closePairs;
+                }
+            }
+            H264HdrSeqParSet sps;
+            ASSERT_TRUE(sps.ParseNalUnit(nal.data(), static_cast<int32_t>(nal.size()))) << id << " " << width;
+            EXPECT_EQ(sps.seq_parameter_set_id, id);
+            EXPECT_EQ(sps.pic_width_in_mbs_minus1, width);
+            EXPECT_EQ(sps.pic_height_in_map_units_minus1, f.pic_height_in_map_units_minus1);
+            EXPECT_EQ(sps.num_units_in_tick, f.num_units_in_tick) << id << " " << width;
+            EXPECT_EQ(sps.time_scale, f.time_scale) << id << " " << width;
+        }
+    }
+    EXPECT_GT(closePairs, 4);
+}

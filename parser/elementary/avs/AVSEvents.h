@@ -1,0 +1,14 @@
+#pragma once
+// The event types of AVS video: one per header record, told apart by their
+// run-time type.
+
+#include "parser/elementary/avs/AVSHdrSlice.h"
+#include "parser/elementary/avs/AVSSeqHdr.h"
+#include "parser/framework/BaseEventParser.h"
+
+namespace SPL_AVS {
+
+using AVSSeqHdrEvent = SPL::BaseEventParser<AVSSeqHdr>;
+using AVSSliceEvent = SPL::BaseEventParser<AVSHdrSlice>;
+
+}  // namespace SPL_AVS
