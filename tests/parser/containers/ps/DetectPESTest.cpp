@@ -27,12 +27,12 @@ Bytes Join(const std::vector<Bytes>& parts) {
 }
 
 Bytes Pes(uint8_t streamId, size_t payload, bool unbounded = false) {
-    PSTest::PesSpec spec;
-    spec.streamId = streamId;
-    spec.pts = 9000;
-    spec.payload = Bytes(payload, 0x42);
-    spec.unbounded = unbounded;
-    return PSTest::PesPacket(spec);
+    PSTest::PesFields fields;
+    fields.streamId = streamId;
+    fields.pts = 9000;
+    fields.payload = Bytes(payload, 0x42);
+    fields.unbounded = unbounded;
+    return PSTest::PesPacket(fields);
 }
 
 const Bytes kTail(40, 0x55);

@@ -43,7 +43,7 @@ TEST(PSProgramStreamParserTest, StopsAtEveryStartCodePrefixWithMoreThan34BytesBe
 
 TEST(PSProgramStreamParserConsumerTest, TriesPackPESSystemHeaderAndMapInThatOrder) {
     SPL_PS::PSProgramStreamParserConsumer consumer;
-    PSTest::PesSpec pes;
+    PSTest::PesFields pes;
     pes.streamId = 0xBD;
     pes.pts = 777;
     pes.payload = Bytes{0x80, 1, 2, 3};

@@ -131,7 +131,7 @@ TEST(PVAEStreamTest, AnAudioPacketSkipsItsPESHeaderAndKeepsItsPTS) {
     for (size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<uint8_t>(i);
     }
-    PSTest::PesSpec pes;
+    PSTest::PesFields pes;
     pes.streamId = 0xC0;
     pes.pts = 123456;
     pes.payload = samples;

@@ -19,29 +19,29 @@ Bytes PackHeader(uint64_t scr, uint32_t muxRate) {
             static_cast<uint8_t>((muxRate & 0x7F) << 1 | 1)};
 }
 
-Bytes Packet(const PacketSpec& spec) {
-    Bytes header(spec.stuffing, 0xFF);
-    if (spec.std) {
+Bytes Packet(const PacketFields& fields) {
+    Bytes header(fields.stuffing, 0xFF);
+    if (fields.std) {
         header.push_back(0x60);  // '01', scale 1, size 0x0020
         header.push_back(0x20);
     }
-    if (spec.pts) {
-        const bool both = spec.dts.has_value();
-        const Bytes pts = PSTest::TimeStampField(both ? 3 : 2, *spec.pts);
+    if (fields.pts) {
+        const bool both = fields.dts.has_value();
+        const Bytes pts = PSTest::TimeStampField(both ? 3 : 2, *fields.pts);
         header.insert(header.end(), pts.begin(), pts.end());
         if (both) {
-            const Bytes dts = PSTest::TimeStampField(1, *spec.dts);
+            const Bytes dts = PSTest::TimeStampField(1, *fields.dts);
             header.insert(header.end(), dts.begin(), dts.end());
         }
     } else {
         header.push_back(0x0F);
     }
-    Bytes out = {0x00, 0x00, 0x01, spec.streamId};
-    const size_t length = spec.unbounded ? 0 : header.size() + spec.payload.size();
+    Bytes out = {0x00, 0x00, 0x01, fields.streamId};
+    const size_t length = fields.unbounded ? 0 : header.size() + fields.payload.size();
     out.push_back(static_cast<uint8_t>(length >> 8));
     out.push_back(static_cast<uint8_t>(length));
     out.insert(out.end(), header.begin(), header.end());
-    out.insert(out.end(), spec.payload.begin(), spec.payload.end());
+    out.insert(out.end(), fields.payload.begin(), fields.payload.end());
     return out;
 }
 
