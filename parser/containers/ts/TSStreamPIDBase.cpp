@@ -6,8 +6,7 @@ bool TSStreamPIDBase::OnTSPacket(uint64_t, const uint8_t*, uint32_t, bool) { ret
 
 bool TSStreamPIDBase::OnTSPayload(uint64_t, const uint8_t*, uint32_t, bool, bool) { return true; }
 
-void TSStreamPIDBase::SetStreamInfo(const SPL::StreamIdentifier& identifier, uint8_t streamType,
-                                    uint32_t streamKind) {
+void TSStreamPIDBase::SetStreamInfo(const SPL::StreamIdentifier& identifier, uint8_t streamType, uint32_t streamKind) {
     pid_ = static_cast<uint16_t>(identifier.pid);
     programNumber_ = static_cast<uint16_t>(identifier.program);
     streamType_ = streamType;

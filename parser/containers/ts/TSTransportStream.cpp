@@ -1,9 +1,14 @@
 #include "parser/containers/ts/TSTransportStream.h"
 
 #include <algorithm>
+#include <new>
 
 #include "parser/containers/StreamClassification.h"
+#include "parser/containers/mpeg4/MPEG4DescriptorDecoderConfig.h"
+#include "parser/containers/mpeg4/MPEG4DescriptorES.h"
 #include "parser/containers/ts/TSAdaptationField.h"
+#include "parser/containers/ts/TSStreamPID.h"
+#include "parser/containers/ts/TSStreamPIDSL.h"
 #include "parser/framework/StreamKind.h"
 
 namespace SPL_TS {
@@ -12,6 +17,19 @@ namespace {
 
 const TSAdaptationField* AdaptationFieldOf(const TSPacketHdr& header) {
     return header.HasAdaptationField() ? header.GetAdaptationField() : nullptr;
+}
+
+// The kind an SL PID's stream is built with, from what its ES descriptor
+// says the stream is.
+uint8_t SLKindOf(const SPL_MPEG4::MPEG4DescriptorES& es) {
+    switch (es.decoderConfig.streamType) {
+        case SPL_MPEG4::MPEG4DescriptorDecoderConfig::kStreamTypeAudio:
+            return SPL::StreamKind_MPEG4AudioSL;
+        case SPL_MPEG4::MPEG4DescriptorDecoderConfig::kStreamTypeVisual:
+            return SPL::StreamKind_Unhandled;
+        default:
+            return 0;
+    }
 }
 
 bool IsRandomAccess(const TSPacketHdr& header) {
@@ -174,7 +192,30 @@ TSStreamPIDBase* TSTransportStream::CreateStreamForPID(uint16_t pid) {
     return stream;
 }
 
-TSStreamPIDBase* TSTransportStream::CreatePIDStream(uint16_t, uint16_t, uint8_t, uint32_t) { return nullptr; }
+TSStreamPIDBase* TSTransportStream::CreatePIDStream(uint16_t pid, uint16_t programNumber, uint8_t streamType,
+                                                    uint32_t streamKind) {
+    TSStreamPID* stream = nullptr;
+    try {
+        if (streamType == kStreamTypeSL || streamType == kStreamTypeSections14496) {
+            const TSTablePMT::EntryPMT* entry = FindPMTEntry(pid);
+            const uint16_t esId = entry != nullptr ? entry->GetSLESId() : 0;
+            const SPL_MPEG4::MPEG4DescriptorES* es = esId != 0 ? GetSection14496().FindESDescriptor(esId) : nullptr;
+            if (es == nullptr) {
+                return nullptr;
+            }
+            stream = new TSStreamPIDSL(pid, programNumber, SLKindOf(*es), *es);
+        } else {
+            stream = new TSStreamPID(pid, programNumber, streamType, streamKind);
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    SPL::StreamIdentifier identifier;
+    identifier.Set(programNumber, 0, 0, pid, 1);
+    stream->SetStreamInfo(identifier, streamType, streamKind);
+    AddChild(stream);
+    return stream;
+}
 
 void TSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
     if (stream == nullptr) {

@@ -136,8 +136,7 @@ private:
 
     void ForgetContinuity(uint16_t pid) { continuity_.erase(pid); }
     // The payload of a section PID that also has a PID stream.
-    void RouteSectionPayload(TSStreamPIDBase* stream, const PacketEvent& event, bool discontinuity,
-                             bool randomAccess);
+    void RouteSectionPayload(TSStreamPIDBase* stream, const PacketEvent& event, bool discontinuity, bool randomAccess);
     bool ProgramResolved(const TSTablePMT& pmt);
 
     std::map<uint16_t, TSStreamPIDBase*> pidStreams_;

@@ -13,8 +13,8 @@
 
 namespace {
 
-using TSTest::Bytes;
 using TSTest::BuildPacket;
+using TSTest::Bytes;
 using TSTest::PacketSpec;
 using TSTest::PIDCall;
 
@@ -61,8 +61,8 @@ struct TSRun {
 
 TEST(TSTransportStreamTest, PMTCreatesOneStreamPerSupportedEntry) {
     TSRun run;
-    run.Feed(TSTest::Join({PAT({{1, kPMTPID}}),
-                           PMT(1, {{0x02, kVideoPID, {}}, {0x03, kAudioPID, {}}, {0x05, 0x102, {}}})}));
+    run.Feed(
+        TSTest::Join({PAT({{1, kPMTPID}}), PMT(1, {{0x02, kVideoPID, {}}, {0x03, kAudioPID, {}}, {0x05, 0x102, {}}})}));
     ASSERT_EQ(run.Stream().created, (std::vector<uint16_t>{kVideoPID, kAudioPID}));
     const TSTest::RecordingPIDStream* video = run.Recorder(kVideoPID);
     ASSERT_NE(video, nullptr);
@@ -139,18 +139,17 @@ TEST_P(TSTransportStreamContinuityTest, SecondPacket) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TSTransportStreamContinuityTest,
-    ::testing::Values(ContinuityCase{"next", 3, 4, true, 0, 3, false},
-                      ContinuityCase{"wraps", 15, 0, true, 0, 3, false},
-                      ContinuityCase{"jump", 3, 5, true, 0, 3, true},
-                      ContinuityCase{"duplicate", 7, 7, true, 0, 0, false},
-                      ContinuityCase{"adaptationOnlyRepeat", 7, 7, false, 0, 1, false},
-                      // The stream declares the repeat: a fresh start, not a copy.
-                      ContinuityCase{"declaredRepeat", 7, 7, true, 0x80, 3, true},
-                      ContinuityCase{"declaredJump", 7, 2, true, 0x80, 3, true},
-                      ContinuityCase{"declaredInOrder", 7, 8, true, 0x80, 3, false}),
-    [](const ::testing::TestParamInfo<ContinuityCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TSTransportStreamContinuityTest,
+                         ::testing::Values(ContinuityCase{"next", 3, 4, true, 0, 3, false},
+                                           ContinuityCase{"wraps", 15, 0, true, 0, 3, false},
+                                           ContinuityCase{"jump", 3, 5, true, 0, 3, true},
+                                           ContinuityCase{"duplicate", 7, 7, true, 0, 0, false},
+                                           ContinuityCase{"adaptationOnlyRepeat", 7, 7, false, 0, 1, false},
+                                           // The stream declares the repeat: a fresh start, not a copy.
+                                           ContinuityCase{"declaredRepeat", 7, 7, true, 0x80, 3, true},
+                                           ContinuityCase{"declaredJump", 7, 2, true, 0x80, 3, true},
+                                           ContinuityCase{"declaredInOrder", 7, 8, true, 0x80, 3, false}),
+                         [](const ::testing::TestParamInfo<ContinuityCase>& info) { return info.param.name; });
 
 TEST(TSTransportStreamTest, DuplicateIsDroppedBeforeItsPCRIsReported) {
     TSRun run;
@@ -343,9 +342,9 @@ TEST(TSTransportStreamTest, StatesAreToldForPacketsPATPMTAndNewStreams) {
     run.Feed(TSTest::Join({StandardPSI(), Pkt(kVideoPID, 0, true)}));
     using S = SPL_TS::E_TransportStreamState;
     const std::vector<S> expected = {
-        SPL_TS::TransportStreamState_Packet,          SPL_TS::TransportStreamState_PAT,
-        SPL_TS::TransportStreamState_Packet,          SPL_TS::TransportStreamState_PIDStreamAdded,
-        SPL_TS::TransportStreamState_PIDStreamAdded,  SPL_TS::TransportStreamState_PMT,
+        SPL_TS::TransportStreamState_Packet,         SPL_TS::TransportStreamState_PAT,
+        SPL_TS::TransportStreamState_Packet,         SPL_TS::TransportStreamState_PIDStreamAdded,
+        SPL_TS::TransportStreamState_PIDStreamAdded, SPL_TS::TransportStreamState_PMT,
         SPL_TS::TransportStreamState_Packet};
     ASSERT_EQ(run.states.States(), expected);
     EXPECT_EQ(run.states.entries[0].pid, 0);
@@ -410,8 +409,7 @@ TEST(TSTransportStreamTest, ReleasingAPIDStreamUnlinksItFromThePIDMap) {
 TEST(TSTransportStreamTest, PIDStreamOnASectionPIDGetsTheSectionSpan) {
     TSRun run;
     // A PMT that lists its own PID as an elementary stream.
-    run.Feed(TSTest::Join({PAT({{1, kPMTPID}}), PMT(1, {{0x02, kPMTPID, {}}}),
-                           PMT(1, {{0x02, kPMTPID, {}}}, 0, 1)}));
+    run.Feed(TSTest::Join({PAT({{1, kPMTPID}}), PMT(1, {{0x02, kPMTPID, {}}}), PMT(1, {{0x02, kPMTPID, {}}}, 0, 1)}));
     const TSTest::RecordingPIDStream* s = run.Recorder(kPMTPID);
     ASSERT_NE(s, nullptr);
     const std::vector<PIDCall> starts = s->Of(PIDCall::Start);
@@ -435,7 +433,8 @@ TEST(TSTransportStreamTest, StridedPacketsAreConsumedWhole) {
         loop.GetParser().SetWindow(stride);
         loop.GetConsumer().SetPacketSize(static_cast<uint8_t>(stride));
         std::vector<Bytes> packets = TSTest::SectionPackets(0, TSTest::PATSection(1, {{1, kPMTPID}}));
-        for (const Bytes& p : TSTest::SectionPackets(kPMTPID, TSTest::PMTSection(1, kVideoPID, {}, {{0x02, kVideoPID, {}}}))) {
+        for (const Bytes& p :
+             TSTest::SectionPackets(kPMTPID, TSTest::PMTSection(1, kVideoPID, {}, {{0x02, kVideoPID, {}}}))) {
             packets.push_back(p);
         }
         for (uint8_t i = 0; i < 4; ++i) packets.push_back(Pkt(kVideoPID, i, i == 0, Payload(i)));
@@ -447,6 +446,26 @@ TEST(TSTransportStreamTest, StridedPacketsAreConsumedWhole) {
         for (const PIDCall& c : payloads) EXPECT_FALSE(c.discontinuity) << stride;
         EXPECT_EQ(video->Of(PIDCall::Packet)[0].size, stride);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two programs whose PMTs share one PID, with equal versions: each program
+// gets its streams, in its own program.
+TEST(TSTransportStreamTest, ProgramsSharingAPMTPIDBothGetStreams) {
+    TSRun run;
+    const Bytes pat = PAT({{1, kPMTPID}, {2, kPMTPID}});
+    run.Feed(TSTest::Join({pat, PMT(1, {{0x02, 0x100, {}}}, 0, 0), PMT(2, {{0x02, 0x200, {}}, {0x03, 0x201, {}}}, 0, 1),
+                           PMT(1, {{0x02, 0x100, {}}}, 0, 2), PMT(2, {{0x02, 0x200, {}}, {0x03, 0x201, {}}}, 0, 3)}));
+    EXPECT_EQ(run.Stream().created, (std::vector<uint16_t>{0x100, 0x200, 0x201}));
+    EXPECT_EQ(run.Recorder(0x100)->GetProgramNumber(), 1);
+    EXPECT_EQ(run.Recorder(0x200)->GetProgramNumber(), 2);
+    EXPECT_EQ(run.Recorder(0x201)->GetProgramNumber(), 2);
+    size_t pmts = 0;
+    for (const auto& e : run.states.entries) pmts += e.state == SPL_TS::TransportStreamState_PMT;
+    EXPECT_EQ(pmts, 4u);
 }
 
 }  // namespace

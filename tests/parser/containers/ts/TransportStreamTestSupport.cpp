@@ -40,8 +40,8 @@ std::vector<PIDCall> RecordingPIDStream::Of(PIDCall::Kind kind) const {
     return out;
 }
 
-SPL_TS::TSStreamPIDBase* RecordingTransportStream::CreatePIDStream(uint16_t pid, uint16_t program,
-                                                                   uint8_t streamType, uint32_t kind) {
+SPL_TS::TSStreamPIDBase* RecordingTransportStream::CreatePIDStream(uint16_t pid, uint16_t program, uint8_t streamType,
+                                                                   uint32_t kind) {
     if (refuseCreation) {
         return nullptr;
     }
@@ -116,6 +116,35 @@ Bytes BuildPacket(const PacketSpec& spec) {
     EXPECT_LE(p.size(), kPacketSize);
     p.resize(kPacketSize, 0xFF);
     return p;
+}
+
+std::vector<Bytes> PacketizePES(uint16_t pid, const Bytes& pes, uint8_t& counter, int firstField) {
+    std::vector<Bytes> packets;
+    size_t offset = 0;
+    for (bool first = true; first || offset < pes.size(); first = false) {
+        const size_t rest = pes.size() - offset;
+        size_t field = first && firstField >= 0 ? static_cast<size_t>(firstField) + 1 : 0;
+        if (rest < 184 - field) {
+            field = 184 - rest;  // stuffing up to the end of the packet
+        }
+        const size_t n = std::min(rest, 184 - field);
+        Bytes p = {0x47, static_cast<uint8_t>((first ? 0x40 : 0x00) | ((pid >> 8) & 0x1F)), static_cast<uint8_t>(pid),
+                   static_cast<uint8_t>((field > 0 ? 0x30 : 0x10) | (counter & 0x0F))};
+        counter = static_cast<uint8_t>((counter + 1) & 0x0F);
+        if (field > 0) {
+            p.push_back(static_cast<uint8_t>(field - 1));
+            if (field > 1) {
+                p.push_back(0x00);
+                p.insert(p.end(), field - 2, 0xFF);
+            }
+        }
+        p.insert(p.end(), pes.begin() + static_cast<std::ptrdiff_t>(offset),
+                 pes.begin() + static_cast<std::ptrdiff_t>(offset + n));
+        EXPECT_EQ(p.size(), kPacketSize);
+        offset += n;
+        packets.push_back(p);
+    }
+    return packets;
 }
 
 std::vector<Bytes> SectionPackets(uint16_t pid, const Bytes& section, uint8_t counter) {

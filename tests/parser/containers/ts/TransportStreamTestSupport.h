@@ -82,8 +82,8 @@ class TransportStateRecorder : public SPL::BaseNotify {
 public:
     struct Entry {
         SPL_TS::E_TransportStreamState state;
-        uint16_t pid;           // state 0: the packet's PID; state 4: the new stream's
-        uint16_t program;       // state 6: the PMT's program_number
+        uint16_t pid;      // state 0: the packet's PID; state 4: the new stream's
+        uint16_t program;  // state 6: the PMT's program_number
         bool eventSet;
     };
     void OnEvent(SPL::StreamStateHelper* source) override;
@@ -107,6 +107,12 @@ struct PacketSpec {
     Bytes data;  // payload bytes
 };
 Bytes BuildPacket(const PacketSpec& spec);
+
+// The PES packet in 188-byte packets on pid: the first a unit start, the
+// last filled up with adaptation-field stuffing so that the PES packet ends
+// with it. firstField: the length of an adaptation field in the first
+// packet (-1: none). counter is the next continuity counter, advanced.
+std::vector<Bytes> PacketizePES(uint16_t pid, const Bytes& pes, uint8_t& counter, int firstField = -1);
 
 // The section in packets on pid, counters starting at counter.
 std::vector<Bytes> SectionPackets(uint16_t pid, const Bytes& section, uint8_t counter = 0);
