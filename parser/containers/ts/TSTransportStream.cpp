@@ -136,12 +136,12 @@ TSTransportStream::E_Continuity TSTransportStream::CheckContinuity(const TSPacke
         return Continuity_InOrder;
     }
     const uint8_t counter = header.GetContinuityCounter();
-    const auto [it, inserted] = continuity_.try_emplace(pid, ContinuityRecord{counter});
-    if (inserted) {
+    uint8_t& record = continuity_[pid & (kPIDCount - 1)];
+    const uint8_t last = record;
+    record = counter;
+    if (last == kNoCounter) {
         return Continuity_InOrder;
     }
-    const uint8_t last = it->second.counter;
-    it->second.counter = counter;
     if (counter == last) {
         if (!header.HasPayload()) {
             // An adaptation-field-only packet repeats the counter.
@@ -156,6 +156,12 @@ TSTransportStream::E_Continuity TSTransportStream::CheckContinuity(const TSPacke
         return Continuity_InOrder;
     }
     return Continuity_Discontinuity;
+}
+
+std::array<uint8_t, TSTransportStream::kPIDCount> TSTransportStream::MakeEmptyContinuity() {
+    std::array<uint8_t, kPIDCount> records;
+    records.fill(kNoCounter);
+    return records;
 }
 
 TSStreamPIDBase* TSTransportStream::FindPIDStream(uint16_t pid) const {
@@ -324,7 +330,7 @@ void TSTransportStream::Reset() {
         stream->Reset();
     }
     TSTableSupervisor::Reset();
-    continuity_.clear();
+    continuity_ = MakeEmptyContinuity();
 }
 
 void TSTransportStream::Close() {

@@ -11,6 +11,8 @@
 // PID streams are children in the relation graph and are released through
 // it; the PID map only points at them.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -129,18 +131,20 @@ public:
     const std::map<uint16_t, TSStreamPIDBase*>& GetPIDStreams() const { return pidStreams_; }
 
 private:
-    // The last continuity_counter seen per PID.
-    struct ContinuityRecord {
-        uint8_t counter = 0;
-    };
+    // A PID without a continuity record.
+    static constexpr uint8_t kNoCounter = 0xFF;
+    static constexpr size_t kPIDCount = 0x2000;
 
-    void ForgetContinuity(uint16_t pid) { continuity_.erase(pid); }
+    void ForgetContinuity(uint16_t pid) { continuity_[pid & (kPIDCount - 1)] = kNoCounter; }
     // The payload of a section PID that also has a PID stream.
     void RouteSectionPayload(TSStreamPIDBase* stream, const PacketEvent& event, bool discontinuity, bool randomAccess);
     bool ProgramResolved(const TSTablePMT& pmt);
+    static std::array<uint8_t, kPIDCount> MakeEmptyContinuity();
 
     std::map<uint16_t, TSStreamPIDBase*> pidStreams_;
-    std::map<uint16_t, ContinuityRecord> continuity_;
+    // The last continuity_counter seen per PID (kNoCounter: none), indexed
+    // by the 13-bit PID.
+    std::array<uint8_t, kPIDCount> continuity_ = MakeEmptyContinuity();
     TSStreamPIDBase* currentPIDStream_ = nullptr;
     uint8_t noPSIMode_ = 0;
 };
