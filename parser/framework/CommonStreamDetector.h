@@ -70,7 +70,8 @@ public:
     // stream cannot be allocated. A private stream 1 gets one stream per
     // AC-3 and LPCM substream; kinds without a parse loop of their own here
     // (LATM, AES3, subtitles, Blu-ray graphics and LPCM, DTS) get none: the
-    // demultiplexer builds those from the callbacks.
+    // demultiplexer builds those from the callbacks. Without a container
+    // nothing is built.
     virtual bool CreateDetectedStream() {
         Detect(true);
         const uint32_t kind = GetDetectedKind();

@@ -71,7 +71,7 @@ SPL::BaseEvent* H264ParserConsumer::Find(uint64_t position, const uint8_t* data,
     if (SPL::BaseEvent* event = ParseParameterSet(position, data, available, true, cut)) {
         return event;
     }
-    if (MarkCut(cut, false, data, available)) {
+    if (cut != nullptr && *cut) {
         return nullptr;
     }
     H264HdrFiller filler;

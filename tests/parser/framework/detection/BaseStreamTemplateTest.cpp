@@ -3,7 +3,9 @@
 // pieces, and the embedded stream's identity.
 
 #include "parser/containers/ps/PSPESStream.h"
+#include "parser/containers/ps/PSPESStreamSL.h"
 #include "parser/containers/ps/PSPesPacket.h"
+#include "parser/elementary/h264/H264ParserProcessorNALU.h"
 #include "parser/elementary/lpcm/LPCMStream.h"
 #include "parser/elementary/ves/VESStreamDetector.h"
 #include "parser/framework/BaseStreamTemplate.h"
@@ -210,6 +212,27 @@ TEST(BaseStreamTemplateTest, TheEmbeddedStreamCarriesTheContainerStreamsIdentifi
     SPL::BaseStreamTemplate<SPL_LPCM::LPCMStream, SPL_PS::PSPESStream> lpcm(Substream(0xA1), nullptr, 0);
     EXPECT_EQ(lpcm.GetElementaryStream(), static_cast<SPL::BaseStream*>(&lpcm.GetParserProcessor()));
     EXPECT_EQ(lpcm.GetElementaryStream()->GetStreamId().substreamId, 0xA1);
+}
+
+TEST(BaseStreamTemplateTest, ASilentSLPacketHandsNothingOn) {
+    // SL headers with time stamps: 0x00 is a 1-byte header without any, 0x40
+    // announces a composition time stamp that the packet does not hold.
+    SPL_MPEG4::MPEG4DescriptorSLConfig config;
+    config.useTimeStampsFlag = 1;
+    config.timeStampLength = 33;
+    config.timeStampResolution = 90000;
+    SPL::BaseStreamTemplate<RecordingProcessor, SPL_PS::PSPESStreamSL> stream(Substream(0), nullptr, 0);
+    stream.SetSLConfig(config);
+    DeliverPacket(stream, PesPacket({0x00, 7, 8, 9}), 4, 100);
+    DeliverPacket(stream, PesPacket({0x40}), 1, 100, 2000);
+    EXPECT_EQ(stream.GetParserProcessor().Joined(), (Bytes{7, 8, 9}));
+    EXPECT_EQ(stream.GetParserProcessor().calls.size(), 1u);
+
+    // The transport stream's SL instances.
+    SPL::BaseStreamTemplate<SPL_H264::H264ParserProcessorNALU, SPL_PS::PSPESStreamSL> h264(Substream(0), nullptr, 0);
+    SPL::BaseStreamTemplate<SPL::AACInPlaceLoop, SPL_PS::PSPESStreamSL> aac(Substream(0), nullptr, 0);
+    EXPECT_NE(dynamic_cast<SPL_H264::H264Stream*>(h264.GetElementaryStream()), nullptr);
+    EXPECT_NE(dynamic_cast<SPL_AAC::AACStream*>(aac.GetElementaryStream()), nullptr);
 }
 
 TEST(BaseStreamTemplateTest, OwnsItsDescriptor) {

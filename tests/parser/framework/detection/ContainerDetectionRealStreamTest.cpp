@@ -7,11 +7,13 @@
 #include "tests/parser/framework/detection/support/DetectionContainer.h"
 #include "tests/parser/framework/detection/support/FrameCounter.h"
 #include "tests/parser/framework/detection/support/PesWalker.h"
+#include "tests/parser/framework/detection/support/RecordingDetection.h"
 #include "tests/support/TestData.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -322,6 +324,52 @@ TEST(ContainerDetectionRealStreamTest, EmbeddedLoopsOverMpeg1SystemStreamPayload
                 count(loop);
             }
             EXPECT_EQ(counter.frames, PesWalker::ProbePacketCount(c.file, c.probeIndex));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using RecordingPlaceholder = DetectionTest::Recording<Placeholder>;
+
+TEST(ContainerDetectionRealStreamTest, EveryStreamIsReportedOnce) {
+    struct ReportCase {
+        const char* file;
+        std::vector<std::string> callbacks;  // "name substream" of every placeholder
+    };
+    const std::vector<ReportCase> cases = {
+        {"dvd_ac3_lpcm_mp2.vob", {"MPEGAudio 0", "MPEGVideo 0", "SubstreamAC3 128", "SubstreamLPCM 160"}},
+        {"dvd_ac3_lpcm_mp2.dvd.mpg",
+         {"MPEGAudio 0", "MPEGVideo 0", "PlainPES 0", "SubstreamAC3 128", "SubstreamLPCM 160"}},
+        {"dvd_dts.vob", {"MPEGVideo 0", "SubstreamDTS 136"}},
+        {"h264_ac3.vob", {"H264 0", "SubstreamAC3 128"}},
+        {"mpeg4_mp2.vob", {"MPEG4Video 0", "MPEGAudio 0"}},
+    };
+    for (const ReportCase& c : cases) {
+        for (const size_t chunk : {size_t{65536}, size_t{1500}}) {
+            SCOPED_TRACE(std::string(c.file) + " chunk " + std::to_string(chunk));
+            const std::vector<uint8_t> source = TestData::ReadFile(c.file);
+            DetectionLoop loop;
+            DetectionContainer& container = loop.GetStream();
+            container.createDetector = [](DetectionContainer& owner, const SPL::StreamIdentifier& id, uint32_t kind) {
+                return new RecordingPlaceholder(id, &owner, kind);
+            };
+            LoopDriver driver(loop, source, chunk);
+            driver.Finish();
+            ASSERT_TRUE(container.DetectAll(true));
+            // Asking again reports nothing new.
+            ASSERT_TRUE(container.DetectAll(true));
+            std::vector<std::string> callbacks;
+            for (const auto& [key, detector] : container.GetDetectors()) {
+                for (const DetectionTest::Callback& callback :
+                     static_cast<const RecordingPlaceholder&>(*detector).Callbacks()) {
+                    callbacks.push_back(callback.name + " " + std::to_string(callback.identifier.substreamId));
+                }
+            }
+            std::sort(callbacks.begin(), callbacks.end());
+            EXPECT_EQ(callbacks, c.callbacks);
         }
     }
 }
