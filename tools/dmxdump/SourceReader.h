@@ -1,0 +1,37 @@
+#pragma once
+// The input file of dmxdump: read at positions, and presented to a parse
+// loop by the loop's caller rules, in reads of 64 KiB behind the bytes the
+// loop has not finished with, as the demultiplexer's data parser does.
+
+#include "parser/framework/ParserProcessorBase.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace DmxDump {
+
+class SourceReader {
+public:
+    static constexpr size_t kReadSize = 0x10000;
+    // The kept bytes never grow beyond this; the oldest 64 KiB are dropped
+    // when a loop keeps on not finishing with them.
+    static constexpr size_t kMaxKept = 0x400000 - 0x20000;
+
+    // False, with the reason in error, when the file cannot be read.
+    bool Open(const std::string& path, std::string* error);
+
+    uint64_t GetSize() const { return size_; }
+    // Up to count bytes from position; fewer at the end of the file.
+    std::vector<uint8_t> Read(uint64_t position, size_t count);
+    // The whole file through the loop, its last bytes through
+    // ProcessEndOfInput. False when a read fails.
+    bool Feed(SPL::ParserProcessorBase& loop, std::string* error);
+
+private:
+    std::ifstream file_;
+    uint64_t size_ = 0;
+};
+
+}  // namespace DmxDump
