@@ -13,13 +13,8 @@ bool H264HdrPictParSet::IsStartCode(const uint8_t* data, int32_t size) {
 bool H264HdrPictParSet::Parse(const uint8_t* data, int32_t size) {
     Reset();
     cut_ = false;
-    if (!IsStartCode(data, size)) {
-        return false;
-    }
-    const uint8_t length = startCodeLength;
-    const bool parsed = ParseNalUnit(data + length, size - length);
-    startCodeLength = length;
-    return parsed;
+    return ParseBehindStartCode(*this, data, size,
+                                [this](const uint8_t* nal, int32_t nalSize) { return ParseNalUnit(nal, nalSize); });
 }
 
 bool H264HdrPictParSet::ParseNalUnit(const uint8_t* nal, int32_t size) {

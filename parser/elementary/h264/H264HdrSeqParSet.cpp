@@ -72,13 +72,8 @@ bool H264HdrSeqParSet::IsStartCode(const uint8_t* data, int32_t size) {
 bool H264HdrSeqParSet::Parse(const uint8_t* data, int32_t size) {
     Reset();
     cut_ = false;
-    if (!IsStartCode(data, size)) {
-        return false;
-    }
-    const uint8_t length = startCodeLength;
-    const bool parsed = ParseNalUnit(data + length, size - length);
-    startCodeLength = length;
-    return parsed;
+    return ParseBehindStartCode(*this, data, size,
+                                [this](const uint8_t* nal, int32_t nalSize) { return ParseNalUnit(nal, nalSize); });
 }
 
 bool H264HdrSeqParSet::ParseNalUnit(const uint8_t* nal, int32_t size) {
