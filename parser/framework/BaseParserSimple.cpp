@@ -33,12 +33,20 @@ const uint8_t* BaseParserSimple::FindNext() {
     }
     const uint8_t* p = data_ + position_;
     const int64_t minimum = minimumRemaining_;
-    while (remaining > minimum) {
-        if (IsSync(p)) {
-            return Hit(p);
+    if (remaining > minimum) {
+        const uint8_t* end = p + (remaining - minimum);
+        while (p < end) {
+            p = NextCandidate(p, end);
+            if (p >= end) {
+                p = end;
+                break;
+            }
+            if (IsSync(p)) {
+                return Hit(p);
+            }
+            ++p;
         }
-        --remaining;
-        ++p;
+        remaining = minimum;
     }
     if (endOfInput_) {
         while (remaining > 0) {
@@ -52,6 +60,8 @@ const uint8_t* BaseParserSimple::FindNext() {
     position_ = static_cast<uint32_t>(size_ - remaining);
     return nullptr;
 }
+
+const uint8_t* BaseParserSimple::NextCandidate(const uint8_t* p, const uint8_t*) { return p; }
 
 bool BaseParserSimple::IsSyncInTail(const uint8_t* p, int32_t available) {
     tail_.assign(static_cast<size_t>(minimumRemaining_) + 1, 0);

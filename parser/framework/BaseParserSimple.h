@@ -32,6 +32,13 @@ public:
 
     // The format's sync test; p has more than minimum remaining bytes behind it.
     virtual bool IsSync(const uint8_t* p) = 0;
+    // The first position from p on, before end, at which IsSync may hold;
+    // end when there is none. Every position in [p, end) has more than
+    // minimum remaining bytes behind it. The default offers every position;
+    // a format whose sync holds a fixed byte may find the next one at once
+    // (memchr), which spares a test of every byte. It must never pass over a
+    // position at which IsSync holds.
+    virtual const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* end);
     // size minus position (never negative).
     virtual int32_t GetRemaining() const;
 

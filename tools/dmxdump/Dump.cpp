@@ -30,6 +30,7 @@
 #include "tools/dmxdump/ContainerDump.h"
 #include "tools/dmxdump/ElementaryDump.h"
 #include "tools/dmxdump/SourceReader.h"
+#include "tools/dmxdump/TransportStreamDump.h"
 
 #include <fstream>
 #include <memory>
@@ -71,6 +72,12 @@ bool DumpContainer(SourceReader& source, const std::filesystem::path* folder, Du
     // The dump holds a parse loop with its streams: too large for the stack.
     auto dump = std::make_unique<ContainerDump<Traits>>(folder);
     return dump->Run(source, &report->streams, error);
+}
+
+bool DumpTransport(SourceReader& source, const std::filesystem::path* folder, DumpReport* report,
+                         std::string* error) {
+    auto dump = std::make_unique<TransportStreamDump>(folder);
+    return dump->Run(source, report->format.packetSize, &report->streams, error);
 }
 
 // The name and kind of the one stream of a bare source.
@@ -233,8 +240,7 @@ DumpResult RunDump(const std::string& path, const std::filesystem::path* folder)
             return Failed(report, "refused: the file starts like " + report.format.foreignName +
                                       ", a container this demultiplexer does not read");
         case SourceKind::TransportStream:
-            // Listed by format only until transport streams are demultiplexed.
-            done = true;
+            done = DumpTransport(source, folder, &report, &error);
             break;
         case SourceKind::ProgramStream:
         case SourceKind::PESStream:

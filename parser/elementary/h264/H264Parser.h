@@ -17,6 +17,8 @@ public:
     H264Parser() : SPL::BaseParserSimple(kStep, kMinimumRemaining) {}
 
     bool IsSync(const uint8_t* p) override;
+    // Up to three bytes before the next 0x01.
+    const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* end) override;
 };
 
 }  // namespace SPL_H264

@@ -1,5 +1,7 @@
 #include "parser/elementary/ves/VESParser.h"
 
+#include <cstring>
+
 namespace SPL_VES {
 
 namespace {
@@ -15,6 +17,15 @@ bool IsPrefix(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }
 VESParser::VESParser(uint32_t minimumRemaining) : SPL::BaseParserSimple(kStep, minimumRemaining) {}
 
 bool VESParser::IsSync(const uint8_t* p) { return IsPrefix(p); }
+
+const uint8_t* VESParser::NextCandidate(const uint8_t* p, const uint8_t* end) {
+    if (GetMinimumRemaining() < 2) {
+        return p;
+    }
+    // A start code's 0x01 is its third byte; the bytes up to end + 1 exist.
+    const void* one = std::memchr(p + 2, 0x01, static_cast<size_t>(end - p));
+    return one != nullptr ? static_cast<const uint8_t*>(one) - 2 : end;
+}
 
 const uint8_t* VESParser::FindNextStartCode(bool* complete) {
     if (complete != nullptr) {

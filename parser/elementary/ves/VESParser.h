@@ -26,6 +26,8 @@ public:
 
     // 00 00 01 at p; p has at least 4 bytes behind it.
     bool IsSync(const uint8_t* p) override;
+    // Two bytes before the next 0x01.
+    const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* end) override;
 
     // The next 00 00 01 from the current position that has at least one byte
     // (the start code value) after it. On a hit the position moves 4 bytes past

@@ -122,10 +122,13 @@ TEST(DumpOutputTest, TheFormatsInTheDemultiplexersOrder) {
         ASSERT_TRUE(result.ok) << result.error;
         EXPECT_EQ(result.report.format.Describe(), c.format);
     }
-    // Transport streams are listed by format only, for now.
+    // Transport streams are listed by PID.
     const DmxDump::DumpResult ts = DmxDump::RunDump(TestData::Path("mpeg2_mp2.ts"), nullptr);
-    EXPECT_TRUE(ts.report.streams.empty());
-    EXPECT_EQ(Listing(ts.report), "format: MPEG-2 transport stream, 188-byte packets\n");
+    EXPECT_EQ(Listing(ts.report),
+              "format: MPEG-2 transport stream, 188-byte packets\n"
+              "name     program  stream_id  substream_id  pid  kind         packets  bytes  first_pts  last_pts\n"
+              "pid-256  1        0xE0       -             256  mpeg2-video  25       40895  129600     212400\n"
+              "pid-257  1        0xC0       -             257  mpeg-audio   6        16128  128698     204298\n");
 }
 
 Bytes PackHeader() { return {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8}; }
