@@ -25,6 +25,8 @@
 #include "platform/linux/Variant.h"
 #include "platform/linux/Storage.h"
 #include "platform/linux/Registry.h"
+#include "platform/linux/ClassFactory.h"
+#include "platform/linux/WinBase.h"
 #endif
 
 #include "platform/GuidConst.h"

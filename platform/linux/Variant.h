@@ -4,6 +4,7 @@
 // initialise, clear, copy and convert it.
 
 #include "platform/linux/Bstr.h"
+#include "platform/linux/Dispatch.h"
 #include "platform/linux/Unknown.h"
 
 using VARTYPE = uint16_t;
@@ -66,11 +67,6 @@ enum VARENUM : VARTYPE {
 #define VARIANT_ALPHABOOL 0x2
 #define VARIANT_NOUSEROVERRIDE 0x4
 #define VARIANT_LOCALBOOL 0x10
-
-// Dispatch interface: only its identity is needed here (values of type
-// VT_DISPATCH are carried, never invoked).
-inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-struct IDispatch : public IUnknown {};
 
 struct SAFEARRAY;  // arrays are carried by pointer only; nothing here builds them
 

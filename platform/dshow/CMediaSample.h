@@ -1,0 +1,95 @@
+#pragma once
+// A media sample over a buffer that an allocator owns. Its reference count
+// is its own: when the last reference goes, the sample clears its per-use
+// properties and returns itself to its allocator (ReleaseBuffer), which
+// keeps or deletes it.
+
+#include <atomic>
+
+#include "platform/dshow/Sdk.h"
+
+class CBaseAllocator;
+
+class CMediaSample : public IMediaSample2 {
+public:
+    // buffer and length describe the memory the sample hands out; the
+    // sample does not own it. *result is left as it is.
+    CMediaSample(const char* name, CBaseAllocator* allocator, HRESULT* result, LPBYTE buffer = nullptr,
+                 LONG length = 0);
+    virtual ~CMediaSample();
+    CMediaSample(const CMediaSample&) = delete;
+    CMediaSample& operator=(const CMediaSample&) = delete;
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IMediaSample
+    HRESULT STDMETHODCALLTYPE GetPointer(BYTE** buffer) override;
+    LONG STDMETHODCALLTYPE GetSize() override;
+    // VFW_E_SAMPLE_TIME_NOT_SET without a time; VFW_S_NO_STOP_TIME (stop =
+    // start + 1) when only the start was set.
+    HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) override;
+    // A null start clears the time; a null end sets the start only.
+    HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) override;
+    HRESULT STDMETHODCALLTYPE IsSyncPoint() override;
+    HRESULT STDMETHODCALLTYPE SetSyncPoint(BOOL isSyncPoint) override;
+    HRESULT STDMETHODCALLTYPE IsPreroll() override;
+    HRESULT STDMETHODCALLTYPE SetPreroll(BOOL isPreroll) override;
+    LONG STDMETHODCALLTYPE GetActualDataLength() override;
+    // VFW_E_BUFFER_OVERFLOW beyond the buffer size, E_INVALIDARG below 0.
+    HRESULT STDMETHODCALLTYPE SetActualDataLength(LONG length) override;
+    // A task-memory copy of a changed type, or S_FALSE and null when the
+    // type did not change.
+    HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE** type) override;
+    // A copy of type marks the sample as changing type; null clears it.
+    HRESULT STDMETHODCALLTYPE SetMediaType(AM_MEDIA_TYPE* type) override;
+    HRESULT STDMETHODCALLTYPE IsDiscontinuity() override;
+    HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL discontinuity) override;
+    HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG* start, LONGLONG* end) override;
+    HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG* start, LONGLONG* end) override;
+
+    // IMediaSample2: the leading size bytes of AM_SAMPLE2_PROPERTIES.
+    HRESULT STDMETHODCALLTYPE GetProperties(DWORD size, BYTE* properties) override;
+    HRESULT STDMETHODCALLTYPE SetProperties(DWORD size, const BYTE* properties) override;
+
+    // Points the sample at other memory: buffer, size and actual length
+    // all become (buffer, length). For allocators whose samples view
+    // memory they do not own.
+    HRESULT SetPointer(BYTE* buffer, LONG length);
+
+    const char* Name() const { return name_; }
+
+protected:
+    // Flags of the sample's state (a superset of AM_SAMPLE_*).
+    enum : DWORD {
+        Sample_SyncPoint = 0x01,
+        Sample_Preroll = 0x02,
+        Sample_Discontinuity = 0x04,
+        Sample_TypeChanged = 0x08,
+        Sample_TimeValid = 0x10,
+        Sample_MediaTimeValid = 0x20,
+        Sample_TimeDiscontinuity = 0x40,
+        Sample_StopValid = 0x100,
+        Sample_ValidFlags = 0x1FF
+    };
+
+    const char* const name_;
+    DWORD m_dwFlags = 0;
+    DWORD m_dwTypeSpecificFlags = 0;
+    LPBYTE m_pBuffer;
+    LONG m_lActual;
+    LONG m_cbBuffer;
+    CBaseAllocator* const m_pAllocator;
+    CMediaSample* m_pNext = nullptr;  // the allocator's free list
+    REFERENCE_TIME m_Start = 0;
+    REFERENCE_TIME m_End = 0;
+    LONGLONG m_MediaStart = 0;
+    LONGLONG m_MediaEnd = 0;
+    AM_MEDIA_TYPE* m_pMediaType = nullptr;
+    DWORD m_dwStreamId = AM_STREAM_MEDIA;
+    std::atomic<LONG> m_cRef{0};
+
+    friend class CBaseAllocator;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// Delivery to a downstream input pin through a FIFO, on a worker thread of
+// its own (queued mode) or on the caller's thread (direct mode). Samples,
+// end of stream and segments reach the pin in the order they were given.
+//
+// Receive takes over the caller's reference on the sample: the queue
+// releases it after delivery, or at once when it drops the sample. After
+// the downstream pin refused a sample with a failure, further samples are
+// dropped until a flush or Reset. BeginFlush drops (and releases)
+// everything queued and passes the flush on; EndFlush returns once the
+// worker is idle.
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dshow/Sdk.h"
+
+#define DEFAULTCACHE 10
+
+class COutputQueue {
+public:
+    // autoDetect: queue exactly when the pin's ReceiveCanBlock says it may
+    // block (else the queued flag decides). batchSize samples go downstream
+    // in one ReceiveMultiple; batchExact makes every batch exactly that
+    // size (else a batch takes whatever is waiting). listSize is a hint for
+    // the FIFO's initial capacity. A failure to set up is stored in *result.
+    COutputQueue(IPin* inputPin, HRESULT* result, BOOL autoDetect = TRUE, BOOL queued = TRUE, LONG batchSize = 1,
+                 BOOL batchExact = FALSE, LONG listSize = DEFAULTCACHE, DWORD priority = THREAD_PRIORITY_NORMAL,
+                 bool flushingOptimisation = false);
+    ~COutputQueue();
+    COutputQueue(const COutputQueue&) = delete;
+    COutputQueue& operator=(const COutputQueue&) = delete;
+
+    void BeginFlush();
+    void EndFlush();
+    // End of stream after everything queued.
+    void EOS();
+    // Sends what is waiting even if a batch is not full.
+    void SendAnyway();
+    void NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+    // S_OK when queued (or delivered), S_FALSE while flushing, or the
+    // downstream failure that stopped delivery.
+    HRESULT Receive(IMediaSample* sample);
+    HRESULT ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed);
+    // Clears a stored downstream failure (after what is queued has gone).
+    void Reset();
+    // Nothing queued and nothing being delivered.
+    BOOL IsIdle();
+    BOOL IsQueued() const { return queued_ ? TRUE : FALSE; }
+
+private:
+    struct Packet {
+        enum class Kind { Sample, EndOfStream, Segment, ResetMark } kind;
+        IMediaSample* sample = nullptr;
+        REFERENCE_TIME start = 0;
+        REFERENCE_TIME stop = 0;
+        double rate = 1.0;
+    };
+
+    void ThreadProc(DWORD priority);
+    // Whether the worker has something to do now (the lock is held).
+    bool HasWork() const;
+    size_t LeadingSamples() const;
+    // Delivers samples downstream and releases them (no lock held).
+    HRESULT DeliverSamples(std::vector<IMediaSample*>& samples);
+    void Enqueue(Packet packet);
+    void DropQueued();
+
+    IPin* pin_ = nullptr;
+    IMemInputPin* input_ = nullptr;
+    bool queued_ = false;
+    const LONG batchSize_;
+    const bool batchExact_;
+    const bool flushingOptimisation_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Packet> packets_;
+    std::vector<IMediaSample*> batch_;  // direct mode
+    HRESULT hr_ = S_OK;
+    bool flushing_ = false;
+    bool flushed_ = false;
+    bool sendAnyway_ = false;
+    bool busy_ = false;
+    bool terminate_ = false;
+    std::thread thread_;
+};

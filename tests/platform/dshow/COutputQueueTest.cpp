@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DShow.h"
+#include "tests/platform/dshow/LiveObjects.h"
+
+namespace {
+
+// A downstream input pin that logs what reaches it, in order, and can hold
+// Receive until the test opens its gate.
+class Probe : public CUnknown, public IPin, public IMemInputPin {
+public:
+    Probe() : CUnknown("Probe", nullptr) {}
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (riid == IID_IPin) return GetInterface(static_cast<IPin*>(this), object);
+        if (riid == IID_IMemInputPin && offerMemInput) return GetInterface(static_cast<IMemInputPin*>(this), object);
+        return CUnknown::NonDelegatingQueryInterface(riid, object);
+    }
+
+    // IMemInputPin
+    HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++inReceive_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_ || flushing_; });
+        --inReceive_;
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        log_.push_back("S" + std::to_string(data[0]));
+        receiveThreads_.push_back(std::this_thread::get_id());
+        return answer;
+    }
+    HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            batches_.push_back(count);
+        }
+        *processed = 0;
+        HRESULT hr = S_OK;
+        for (LONG i = 0; i < count && hr == S_OK; ++i) {
+            hr = Receive(samples[i]);
+            if (hr == S_OK) ++*processed;
+        }
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE ReceiveCanBlock() override { return canBlock; }
+
+    // IPin: only the streaming calls matter here.
+    HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Disconnect() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ConnectedTo(IPin**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EndOfStream() override { return Log("EOS"); }
+    HRESULT STDMETHODCALLTYPE BeginFlush() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        flushing_ = true;
+        log_.push_back("BF");
+        changed_.notify_all();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE EndFlush() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        flushing_ = false;
+        log_.push_back("EF");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME, double) override {
+        return Log("SEG" + std::to_string(start));
+    }
+
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void Close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+    }
+    void WaitUntilReceiving() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return inReceive_ > 0; });
+    }
+    std::vector<std::string> Log() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return log_;
+    }
+    std::vector<std::thread::id> ReceiveThreads() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return receiveThreads_;
+    }
+    std::vector<LONG> Batches() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return batches_;
+    }
+
+    HRESULT answer = S_OK;
+    HRESULT canBlock = S_OK;
+    bool offerMemInput = true;
+
+private:
+    HRESULT Log(std::string entry) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_.push_back(std::move(entry));
+        return S_OK;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = true;
+    bool flushing_ = false;
+    int inReceive_ = 0;
+    std::vector<std::string> log_;
+    std::vector<std::thread::id> receiveThreads_;
+    std::vector<LONG> batches_;
+};
+
+class COutputQueueThreadTest : public LiveObjectsTest {
+protected:
+    void SetUp() override {
+        HRESULT hr = S_OK;
+        allocator_ = new CMemAllocator("queue samples", nullptr, &hr);
+        allocator_->AddRef();
+        ALLOCATOR_PROPERTIES request{16, 4, 1, 0}, actual{};
+        ASSERT_EQ(allocator_->SetProperties(&request, &actual), S_OK);
+        ASSERT_EQ(allocator_->Commit(), S_OK);
+        probe_ = new Probe;
+        probe_->NonDelegatingAddRef();
+    }
+    void TearDown() override {
+        queue_.reset();
+        LONG free = 0;
+        allocator_->GetFreeCount(&free);
+        EXPECT_EQ(free, 16) << "the queue kept a sample";
+        allocator_->Decommit();
+        allocator_->Release();
+        probe_->NonDelegatingRelease();
+        LiveObjectsTest::TearDown();
+    }
+    void MakeQueue(BOOL autoDetect, BOOL queued, LONG batch = 1) {
+        HRESULT hr = S_OK;
+        queue_ = std::make_unique<COutputQueue>(static_cast<IPin*>(probe_), &hr, autoDetect, queued, batch, FALSE, 512,
+                                                THREAD_PRIORITY_NORMAL);
+        ASSERT_EQ(hr, S_OK);
+    }
+    IMediaSample* Sample(BYTE id) {
+        IMediaSample* sample = nullptr;
+        EXPECT_EQ(allocator_->GetBuffer(&sample, nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        data[0] = id;
+        return sample;
+    }
+    void WaitIdle() {
+        while (!queue_->IsIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    CMemAllocator* allocator_ = nullptr;
+    Probe* probe_ = nullptr;
+    std::unique_ptr<COutputQueue> queue_;
+};
+
+TEST_F(COutputQueueThreadTest, DeliversInOrderOnItsOwnThread) {
+    MakeQueue(FALSE, TRUE);
+    ASSERT_TRUE(queue_->IsQueued());
+    queue_->NewSegment(5, 100, 1.0);
+    EXPECT_EQ(queue_->Receive(Sample(1)), S_OK);
+    EXPECT_EQ(queue_->Receive(Sample(2)), S_OK);
+    queue_->EOS();
+    WaitIdle();
+    EXPECT_EQ(probe_->Log(), (std::vector<std::string>{"SEG5", "S1", "S2", "EOS"}));
+    for (std::thread::id id : probe_->ReceiveThreads()) {
+        EXPECT_NE(id, std::this_thread::get_id());
+    }
+}
+
+TEST_F(COutputQueueThreadTest, AutomaticModeQueuesOnlyForPinsThatMayBlock) {
+    probe_->canBlock = S_FALSE;
+    MakeQueue(TRUE, TRUE);
+    EXPECT_FALSE(queue_->IsQueued());
+    EXPECT_EQ(queue_->Receive(Sample(3)), S_OK);
+    queue_->EOS();
+    EXPECT_EQ(probe_->Log(), (std::vector<std::string>{"S3", "EOS"}));
+    EXPECT_EQ(probe_->ReceiveThreads().front(), std::this_thread::get_id());
+}
+
+TEST_F(COutputQueueThreadTest, BatchesWaitForSendAnywayOrAControlPacket) {
+    MakeQueue(FALSE, TRUE, 3);
+    queue_->Receive(Sample(1));
+    queue_->Receive(Sample(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(probe_->Log().empty());  // a batch of three is not full
+    queue_->SendAnyway();
+    WaitIdle();
+    EXPECT_EQ(probe_->Log(), (std::vector<std::string>{"S1", "S2"}));
+    queue_->Receive(Sample(3));
+    queue_->EOS();  // end of stream pushes the partial batch out first
+    WaitIdle();
+    EXPECT_EQ(probe_->Log(), (std::vector<std::string>{"S1", "S2", "S3", "EOS"}));
+    EXPECT_EQ(probe_->Batches(), (std::vector<LONG>{2, 1}));
+}
+
+TEST_F(COutputQueueThreadTest, BeginFlushDropsAndReleasesQueuedSamples) {
+    MakeQueue(FALSE, TRUE);
+    probe_->Close();
+    queue_->Receive(Sample(1));
+    probe_->WaitUntilReceiving();  // the worker is stuck downstream with sample 1
+    queue_->Receive(Sample(2));
+    queue_->Receive(Sample(3));
+    queue_->EOS();
+    LONG free = 0;
+    allocator_->GetFreeCount(&free);
+    EXPECT_EQ(free, 13);
+    queue_->BeginFlush();  // releases 2 and 3; the flush frees the worker
+    EXPECT_EQ(queue_->Receive(Sample(4)), S_FALSE);  // refused (and released) while flushing
+    queue_->EndFlush();
+    allocator_->GetFreeCount(&free);
+    EXPECT_EQ(free, 16);
+    probe_->Open();
+    queue_->Receive(Sample(5));
+    WaitIdle();
+    const auto log = probe_->Log();
+    EXPECT_EQ(log, (std::vector<std::string>{"BF", "S1", "EF", "S5"}));
+}
+
+TEST_F(COutputQueueThreadTest, DownstreamFailureStopsDeliveryUntilReset) {
+    MakeQueue(FALSE, TRUE);
+    probe_->answer = E_FAIL;
+    queue_->Receive(Sample(1));
+    WaitIdle();
+    probe_->answer = S_OK;
+    EXPECT_EQ(queue_->Receive(Sample(2)), E_FAIL);  // dropped: delivery stopped
+    queue_->Reset();
+    EXPECT_EQ(queue_->Receive(Sample(3)), S_OK);
+    WaitIdle();
+    EXPECT_EQ(probe_->Log(), (std::vector<std::string>{"S1", "S3"}));
+}
+
+TEST_F(COutputQueueThreadTest, DestructionDropsWhatIsStillQueued) {
+    MakeQueue(FALSE, TRUE, 4);
+    queue_->Receive(Sample(1));
+    queue_->Receive(Sample(2));
+    queue_.reset();  // TearDown checks every sample came back
+    EXPECT_TRUE(probe_->Log().empty());
+}
+
+TEST_F(COutputQueueThreadTest, APinWithoutMemInputCannotBeQueuedTo) {
+    probe_->offerMemInput = false;
+    HRESULT hr = S_OK;
+    queue_ = std::make_unique<COutputQueue>(static_cast<IPin*>(probe_), &hr, FALSE, TRUE);
+    EXPECT_EQ(hr, E_NOINTERFACE);
+    EXPECT_EQ(queue_->Receive(Sample(1)), E_UNEXPECTED);  // released, not leaked
+}
+
+}  // namespace

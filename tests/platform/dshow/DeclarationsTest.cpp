@@ -1,0 +1,156 @@
+// The DirectShow declarations: the layouts, GUID values and HRESULTs the
+// filter relies on. On Windows the same checks run against the SDK.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "platform/DShow.h"
+
+namespace {
+
+std::string Text(const GUID& guid) {
+    WCHAR wide[CHARS_IN_GUID] = {};
+    EXPECT_EQ(StringFromGUID2(guid, wide, CHARS_IN_GUID), CHARS_IN_GUID);
+    return Platform::Utf8FromWide(wide);
+}
+
+TEST(DShowDeclarationsTest, FormatBlocksHaveTheirWindowsSizes) {
+    EXPECT_EQ(sizeof(BITMAPINFOHEADER), 40u);
+    EXPECT_EQ(sizeof(VIDEOINFOHEADER), 88u);
+    EXPECT_EQ(sizeof(VIDEOINFOHEADER2), 112u);
+    EXPECT_EQ(sizeof(MPEG1VIDEOINFO), 104u);
+    EXPECT_EQ(sizeof(MPEG2VIDEOINFO), 136u);
+    EXPECT_EQ(sizeof(WAVEFORMATEX), 18u);
+    EXPECT_EQ(sizeof(MPEG1WAVEFORMAT), 40u);
+    EXPECT_EQ(sizeof(MPEGLAYER3WAVEFORMAT), 30u);
+    EXPECT_EQ(sizeof(WAVEFORMATEXTENSIBLE), 40u);
+    EXPECT_EQ(sizeof(ALLOCATOR_PROPERTIES), 16u);
+    EXPECT_EQ(sizeof(LONG), 4u);
+    EXPECT_EQ(sizeof(DWORD), 4u);
+    EXPECT_EQ(sizeof(REFERENCE_TIME), 8u);
+}
+
+TEST(DShowDeclarationsTest, FieldsLieAtTheirWindowsOffsets) {
+    // The offsets that builders of format blocks write by number.
+    EXPECT_EQ(offsetof(VIDEOINFOHEADER, AvgTimePerFrame), 40u);
+    EXPECT_EQ(offsetof(VIDEOINFOHEADER, bmiHeader), 48u);
+    EXPECT_EQ(offsetof(VIDEOINFOHEADER2, AvgTimePerFrame), 40u);
+    EXPECT_EQ(offsetof(VIDEOINFOHEADER2, dwPictAspectRatioX), 56u);
+    EXPECT_EQ(offsetof(VIDEOINFOHEADER2, bmiHeader), 72u);
+    EXPECT_EQ(offsetof(MPEG1VIDEOINFO, bSequenceHeader), 96u);
+    EXPECT_EQ(offsetof(MPEG2VIDEOINFO, cbSequenceHeader), 116u);
+    EXPECT_EQ(offsetof(MPEG2VIDEOINFO, dwSequenceHeader), 132u);
+    EXPECT_EQ(offsetof(MPEG1WAVEFORMAT, fwHeadLayer), 18u);
+    EXPECT_EQ(offsetof(MPEG1WAVEFORMAT, dwHeadBitrate), 20u);
+    EXPECT_EQ(offsetof(MPEGLAYER3WAVEFORMAT, fdwFlags), 20u);
+    EXPECT_EQ(offsetof(WAVEFORMATEXTENSIBLE, dwChannelMask), 20u);
+    EXPECT_EQ(offsetof(WAVEFORMATEXTENSIBLE, SubFormat), 24u);
+    EXPECT_EQ(offsetof(AM_MEDIA_TYPE, formattype), 44u);
+}
+
+TEST(DShowDeclarationsTest, GuidsHaveTheirPublishedValues) {
+    struct Case {
+        const GUID& guid;
+        const char* text;
+    };
+    const Case cases[] = {
+        {MEDIATYPE_Stream, "{E436EB83-524F-11CE-9F53-0020AF0BA770}"},
+        {MEDIATYPE_Video, "{73646976-0000-0010-8000-00AA00389B71}"},
+        {MEDIATYPE_Audio, "{73647561-0000-0010-8000-00AA00389B71}"},
+        {MEDIATYPE_MPEG1SystemStream, "{E436EB82-524F-11CE-9F53-0020AF0BA770}"},
+        {MEDIATYPE_MPEG2_PES, "{E06D8020-DB46-11CF-B4D1-00805F6CBBEA}"},
+        {MEDIASUBTYPE_None, "{E436EB8E-524F-11CE-9F53-0020AF0BA770}"},
+        {MEDIASUBTYPE_MPEG2_TRANSPORT, "{E06D8023-DB46-11CF-B4D1-00805F6CBBEA}"},
+        {MEDIASUBTYPE_MPEG2_PROGRAM, "{E06D8022-DB46-11CF-B4D1-00805F6CBBEA}"},
+        {MEDIASUBTYPE_MPEG1System, "{E436EB84-524F-11CE-9F53-0020AF0BA770}"},
+        {MEDIASUBTYPE_MPEG1Packet, "{E436EB80-524F-11CE-9F53-0020AF0BA770}"},
+        {MEDIASUBTYPE_MPEG1Payload, "{E436EB81-524F-11CE-9F53-0020AF0BA770}"},
+        {MEDIASUBTYPE_MPEG1VideoCD, "{E436EB85-524F-11CE-9F53-0020AF0BA770}"},
+        {MEDIASUBTYPE_MPEG1Video, "{E436EB86-524F-11CE-9F53-0020AF0BA770}"},
+        {MEDIASUBTYPE_MPEG1Audio, "{E436EB87-524F-11CE-9F53-0020AF0BA770}"},
+        {MEDIASUBTYPE_MPEG1AudioPayload, "{00000050-0000-0010-8000-00AA00389B71}"},
+        {MEDIASUBTYPE_MPEG2_TRANSPORT_STRIDE, "{138AA9A4-1EE2-4C5B-988E-19ABFDBC8A11}"},
+        {MEDIASUBTYPE_MPEG2_AUDIO, "{E06D802B-DB46-11CF-B4D1-00805F6CBBEA}"},
+        {MEDIASUBTYPE_MPEG2_VIDEO, "{E06D8026-DB46-11CF-B4D1-00805F6CBBEA}"},
+        {MEDIASUBTYPE_DOLBY_AC3, "{E06D802C-DB46-11CF-B4D1-00805F6CBBEA}"},
+        {MEDIASUBTYPE_DVD_SUBPICTURE, "{E06D802D-DB46-11CF-B4D1-00805F6CBBEA}"},
+        {MEDIASUBTYPE_DVD_LPCM_AUDIO, "{E06D8032-DB46-11CF-B4D1-00805F6CBBEA}"},
+        {MEDIASUBTYPE_DTS, "{E06D8033-DB46-11CF-B4D1-00805F6CBBEA}"},
+        {MEDIASUBTYPE_Avi, "{E436EB88-524F-11CE-9F53-0020AF0BA770}"},
+        {FORMAT_VideoInfo, "{05589F80-C356-11CE-BF01-00AA0055595A}"},
+        {FORMAT_WaveFormatEx, "{05589F81-C356-11CE-BF01-00AA0055595A}"},
+        {FORMAT_MPEGVideo, "{05589F82-C356-11CE-BF01-00AA0055595A}"},
+        {FORMAT_VideoInfo2, "{F72A76A0-EB0A-11D0-ACE4-0000C0CC16BA}"},
+        {FORMAT_MPEG2Video, "{E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}"},
+        {TIME_FORMAT_MEDIA_TIME, "{7B785574-8C82-11CF-BC0C-00AA00AC74F6}"},
+        {TIME_FORMAT_FRAME, "{7B785570-8C82-11CF-BC0C-00AA00AC74F6}"},
+        {TIME_FORMAT_BYTE, "{7B785571-8C82-11CF-BC0C-00AA00AC74F6}"},
+        {TIME_FORMAT_SAMPLE, "{7B785572-8C82-11CF-BC0C-00AA00AC74F6}"},
+        {IID_IMemInputPin, "{56A8689D-0AD4-11CE-B03A-0020AF0BA770}"},
+        {IID_IFileSourceFilter, "{56A868A6-0AD4-11CE-B03A-0020AF0BA770}"},
+        {IID_IAsyncReader, "{56A868AA-0AD4-11CE-B03A-0020AF0BA770}"},
+        {IID_IMediaSeeking, "{36B73880-C2C8-11CF-8B46-00805F6CEF60}"},
+        {IID_IMediaPosition, "{56A868B2-0AD4-11CE-B03A-0020AF0BA770}"},
+        {IID_ISpecifyPropertyPages, "{B196B28B-BAB4-101A-B69C-00AA00341D07}"},
+        {IID_IPinFlowControl, "{C56E9858-DBF3-4F6B-8119-384AF2060DEB}"},
+        {CLSID_LegacyAmFilterCategory, "{083863F1-70DE-11D0-BD40-00A0C911CE86}"},
+        {CLSID_FilterMapper2, "{CDA42200-BD88-11D0-BD4E-00A0C911CE86}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(c.guid), c.text);
+    }
+    EXPECT_TRUE(IsEqualGUID(MEDIATYPE_NULL, GUID_NULL));
+    EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_NULL, GUID_NULL));
+}
+
+TEST(DShowDeclarationsTest, HResultsHaveTheirWindowsValues) {
+    struct Case {
+        HRESULT code;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {VFW_S_NO_MORE_ITEMS, 0x00040103},       {VFW_S_ESTIMATED, 0x00040260},
+        {VFW_S_NO_STOP_TIME, 0x00040270},        {VFW_E_INVALIDMEDIATYPE, 0x80040200},
+        {VFW_E_ENUM_OUT_OF_SYNC, 0x80040203},    {VFW_E_ALREADY_CONNECTED, 0x80040204},
+        {VFW_E_NO_ACCEPTABLE_TYPES, 0x80040207}, {VFW_E_INVALID_DIRECTION, 0x80040208},
+        {VFW_E_NOT_CONNECTED, 0x80040209},       {VFW_E_NO_ALLOCATOR, 0x8004020A},
+        {VFW_E_RUNTIME_ERROR, 0x8004020B},       {VFW_E_BUFFER_OVERFLOW, 0x8004020D},
+        {VFW_E_BADALIGN, 0x8004020E},            {VFW_E_ALREADY_COMMITTED, 0x8004020F},
+        {VFW_E_BUFFERS_OUTSTANDING, 0x80040210}, {VFW_E_NOT_COMMITTED, 0x80040211},
+        {VFW_E_SIZENOTSET, 0x80040212},          {VFW_E_NO_CLOCK, 0x80040213},
+        {VFW_E_NOT_FOUND, 0x80040216},           {VFW_E_NOT_STOPPED, 0x80040224},
+        {VFW_E_WRONG_STATE, 0x80040227},         {VFW_E_TYPE_NOT_ACCEPTED, 0x8004022A},
+        {VFW_E_SAMPLE_REJECTED_EOS, 0x8004022C}, {VFW_E_TIMEOUT, 0x8004022E},
+        {VFW_E_SAMPLE_TIME_NOT_SET, 0x80040249}, {VFW_E_MEDIA_TIME_NOT_SET, 0x80040251},
+        {VFW_E_UNSUPPORTED_STREAM, 0x80040265},  {VFW_E_NO_TRANSPORT, 0x80040266},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<uint32_t>(c.code), c.value);
+    }
+    EXPECT_TRUE(SUCCEEDED(VFW_S_ESTIMATED));
+    EXPECT_EQ(EC_COMPLETE, 0x01);
+    EXPECT_EQ(EC_ERRORABORT, 0x03);
+    EXPECT_EQ(EC_GRAPH_CHANGED, 0x50);
+}
+
+TEST(DShowDeclarationsTest, FlagsHaveTheirWindowsValues) {
+    EXPECT_EQ(AM_SEEKING_AbsolutePositioning, 1);
+    EXPECT_EQ(AM_SEEKING_IncrementalPositioning, 3);
+    EXPECT_EQ(AM_SEEKING_SeekToKeyFrame, 4);
+    EXPECT_EQ(AM_SEEKING_ReturnTime, 8);
+    // The seven capabilities a seekable demultiplexer offers add up to 0x7F.
+    EXPECT_EQ(AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards |
+                  AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration |
+                  AM_SEEKING_CanPlayBackwards,
+              0x7F);
+    EXPECT_EQ(AM_SAMPLE_SPLICEPOINT, 0x1);
+    EXPECT_EQ(AM_SAMPLE_TIMEVALID, 0x10);
+    EXPECT_EQ(AM_SAMPLE_STOPVALID, 0x100);
+    EXPECT_EQ(MERIT_NORMAL, 0x600000);
+    EXPECT_EQ(PINDIR_OUTPUT, 1);
+    EXPECT_EQ(State_Running, 2);
+}
+
+}  // namespace
