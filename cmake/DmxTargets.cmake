@@ -32,6 +32,9 @@ function(dmx_add_library name dir)
 endfunction()
 
 # dmx_add_test(NAME DIR [DEPS ...]): one GoogleTest executable of every .cpp below DIR.
+# Natively each test case is a ctest test; the Windows programs run under
+# Wine, where starting a process costs far more than a test case, so each
+# program is one ctest test that must end with its summary line.
 function(dmx_add_test name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -41,7 +44,16 @@ function(dmx_add_test name dir)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${DMX_WARNINGS})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
-  target_compile_definitions(${name} PRIVATE DMX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} dmx_test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  target_compile_definitions(${name} PRIVATE DMX_TEST_DATA_DIR="${DMX_TEST_DATA_DIR}")
+  if(WIN32)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} dmx_test_support GTest::gmock dmx_test_main)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT DMX_WINE_EXPECT_SUMMARY=1
+      TIMEOUT 400
+      FAIL_REGULAR_EXPRESSION "\\*\\*\\* (unhandled exception|std::terminate|abort)")
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} dmx_test_support GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

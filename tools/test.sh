@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test: sanitized debug, release,
-# ThreadSanitizer for the threaded tests, the Windows cross build, and each
-# fuzz target for a few seconds. Exits non-zero on the first failure.
+# ThreadSanitizer for the threaded tests, the Windows cross build with its
+# tests under Wine, and each fuzz target for a few seconds. Exits non-zero on
+# the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
-dmx_need_packages "${DMX_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
+dmx_need_packages "${DMX_BUILD_PACKAGES[@]}" "${DMX_WINDOWS_PACKAGES[@]}" clang libclang-rt-14-dev
 
 jobs=$(nproc)
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -30,6 +31,8 @@ TSAN_OPTIONS="halt_on_error=1" ctest --preset tsan -j "$jobs" --no-tests=ignore
 
 run_preset mingw
 tools/check-mingw-tests.sh
+echo "=== mingw: Windows tests under Wine"
+ctest --preset mingw -j "$jobs" --no-tests=error
 
 echo "=== fuzz"
 tools/fuzz.sh "${DMX_FUZZ_SECONDS:-5}"

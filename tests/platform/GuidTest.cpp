@@ -64,7 +64,10 @@ TEST(GuidTest, MalformedTextIsRefused) {
     for (const OLECHAR* text : cases) {
         CLSID parsed = kSample;
         EXPECT_EQ(CLSIDFromString(text, &parsed), CO_E_CLASSSTRING) << Platform::Utf8FromWide(text);
+#ifndef _WIN32
+        // Ours leaves the output alone; Windows' own may write part of it before refusing.
         EXPECT_TRUE(parsed == kSample);
+#endif
     }
     EXPECT_EQ(CLSIDFromString(nullptr, nullptr), E_INVALIDARG);
 }

@@ -13,3 +13,6 @@ dmx_need_packages() {
 }
 
 DMX_BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+
+# The Windows cross build, GoogleTest's sources to build for it, and Wine to run its tests.
+DMX_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64 wine)

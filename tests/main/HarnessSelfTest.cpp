@@ -1,0 +1,45 @@
+// Failures the Windows test runner must catch. Every test here is disabled:
+// ctest runs each one on its own (see CMakeLists.txt) and expects the run to
+// fail with the matching report.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+void WriteThroughNull() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
+DWORD WINAPI CrashingThread(void*) {
+    WriteThroughNull();
+    return 0;
+}
+
+TEST(WineHarnessSelfTest, DISABLED_CrashOnWorkerThread) {
+    HANDLE thread = CreateThread(nullptr, 0, CrashingThread, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+TEST(WineHarnessSelfTest, DISABLED_CrashInTestBody) { WriteThroughNull(); }
+
+TEST(WineHarnessSelfTest, DISABLED_ThrowOnWorkerThread) {
+    std::thread worker([] { throw std::runtime_error("escaped the worker"); });
+    worker.join();
+}
+
+TEST(WineHarnessSelfTest, DISABLED_Abort) { std::abort(); }
+
+TEST(WineHarnessSelfTest, DISABLED_Hang) { Sleep(INFINITE); }
+
+TEST(WineHarnessSelfTest, DISABLED_ExitEarlyWithSuccess) { ExitProcess(0); }
+
+}  // namespace
