@@ -64,7 +64,7 @@ HRESULT PropPageAbout::OnDisconnect() {
 #ifdef _WIN32
 
 namespace {
-constexpr const WCHAR* kLegalNotice = L"Copyright (C) Zelmora. All rights reserved.";
+constexpr const WCHAR* kLegalNotice = L"(C) Zelmora. All rights reserved.";
 constexpr const WCHAR* kWebAddress = L"www.zelmora.example";
 }  // namespace
 
