@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/config/logging/LogTestSupport.h"
 #include "tests/support/ScopedRegistry.h"
 
 namespace {
@@ -31,6 +32,7 @@ TEST(LogOutputThreadTest, ConcurrentFirstUseMakesOneLogger) {
     ASSERT_NE(seen[0], nullptr);
     EXPECT_LE(LogOutput::CreationCount(), before + 1);
     EXPECT_EQ(LogOutput::Instance(), seen[0]);
+    LogTest::DeleteDebugKey(Platform::Utf8FromWide(seen[0]->ModuleName()));
 }
 
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
