@@ -57,3 +57,15 @@ function(dmx_add_test name dir)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# dmx_add_com_server(NAME DEF_FILE SOURCES ... [DEPS ...]): a COM in-process
+# server, NAME.dll (Windows only), exporting exactly what DEF_FILE lists
+# (DllGetClassObject, DllCanUnloadNow, DllRegisterServer, DllUnregisterServer).
+function(dmx_add_com_server name def)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES} ${def})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  target_compile_options(${name} PRIVATE ${DMX_WARNINGS})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()

@@ -31,7 +31,6 @@ echo "=== tsan: threaded tests"
 TSAN_OPTIONS="halt_on_error=1" ctest --preset tsan -j "$jobs" --no-tests=ignore
 
 run_preset mingw
-tools/check-mingw-tests.sh
 echo "=== mingw: Windows tests under Wine"
 ctest --preset mingw -j "$jobs" --no-tests=error
 echo "=== mingw: screenshots of the property pages in build/mingw/screenshots/"

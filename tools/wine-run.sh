@@ -6,7 +6,8 @@
 #
 # The prefix is made once (under a lock, as ctest starts many runs at once)
 # and set up so that a crash ends the program with a failing status instead
-# of waiting on a debugger. Every run is bounded by DMX_WINE_TIMEOUT seconds
+# of waiting on a debugger, and without sound devices (DirectShow's device
+# enumeration would otherwise fill the output with audio library messages). Every run is bounded by DMX_WINE_TIMEOUT seconds
 # (default 300). With DMX_WINE_EXPECT_SUMMARY=1 the program must also print
 # its "dmx-tests: N passed, N failed" line: a run that ends without it died
 # early, whatever its status says.
@@ -22,7 +23,8 @@ shift
 unset DISPLAY
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 run_timeout=${DMX_WINE_TIMEOUT:-300}
-ready_mark="$prefix/.dmx-prefix-ready"
+# Named after the set-up's version: a prefix made by an older one is made again.
+ready_mark="$prefix/.dmx-prefix-ready-2"
 
 make_prefix() {
   local log="$prefix.setup.log"
@@ -37,6 +39,7 @@ make_prefix() {
       timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
         /v Debugger /d "" /f &&
       timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f &&
+      timeout 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d "" /f &&
       timeout 60 wineserver -w
   } >"$log" 2>&1
   local status=$?

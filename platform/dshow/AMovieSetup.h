@@ -29,6 +29,6 @@ using LPAMOVIESETUP_FILTER = AMOVIESETUP_FILTER*;
 // registered succeeds.
 HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* filter, IFilterMapper2* mapper, BOOL registering);
 
-// The system's filter mapper: CLSID_FilterMapper2 on Windows. Linux has
-// none yet (E_NOTIMPL).
+// The system's filter mapper: CLSID_FilterMapper2 on Windows; on Linux a
+// stand-in that writes the same registry entries.
 HRESULT CreateFilterMapper(IFilterMapper2** mapper);

@@ -56,6 +56,8 @@ HRESULT STDMETHODCALLTYPE CBaseAllocator::SetProperties(ALLOCATOR_PROPERTIES* re
     if (request == nullptr || actual == nullptr) {
         return E_POINTER;
     }
+    // Callers may pass one structure as both (Wine's file source does).
+    const ALLOCATOR_PROPERTIES wanted = *request;
     CAutoLock lock(this);
     *actual = ALLOCATOR_PROPERTIES{};
     if (m_bCommitted) {
@@ -64,12 +66,12 @@ HRESULT STDMETHODCALLTYPE CBaseAllocator::SetProperties(ALLOCATOR_PROPERTIES* re
     if (m_lAllocated != m_lFree.GetCount()) {
         return VFW_E_BUFFERS_OUTSTANDING;
     }
-    m_lCount = request->cBuffers;
-    m_lSize = request->cbBuffer;
-    m_lAlignment = request->cbAlign;
-    m_lPrefix = request->cbPrefix;
+    m_lCount = wanted.cBuffers;
+    m_lSize = wanted.cbBuffer;
+    m_lAlignment = wanted.cbAlign;
+    m_lPrefix = wanted.cbPrefix;
     m_bChanged = TRUE;
-    *actual = *request;
+    *actual = wanted;
     return S_OK;
 }
 

@@ -31,9 +31,6 @@ CBasePin::~CBasePin() {
         m_Connected->Release();
         m_Connected = nullptr;
     }
-    if (m_pQSink != nullptr) {
-        m_pQSink = nullptr;  // not referenced
-    }
     delete[] m_pName;
 }
 

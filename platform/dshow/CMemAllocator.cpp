@@ -25,14 +25,16 @@ HRESULT STDMETHODCALLTYPE CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* req
     }
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
+    // Callers may pass one structure as both (Wine's file source does).
+    const ALLOCATOR_PROPERTIES wanted = *request;
     CAutoLock lock(this);
     *actual = ALLOCATOR_PROPERTIES{};
     // Buffers start at multiples of the alignment only when it divides the
     // granularity on which the block starts.
-    if (request->cbAlign <= 0 || system.dwAllocationGranularity % static_cast<DWORD>(request->cbAlign) != 0) {
+    if (wanted.cbAlign <= 0 || system.dwAllocationGranularity % static_cast<DWORD>(wanted.cbAlign) != 0) {
         return VFW_E_BADALIGN;
     }
-    if (request->cbBuffer < 0 || request->cbPrefix < 0) {
+    if (wanted.cbBuffer < 0 || wanted.cbPrefix < 0) {
         return E_INVALIDARG;
     }
     if (m_bCommitted) {
@@ -41,17 +43,17 @@ HRESULT STDMETHODCALLTYPE CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* req
     if (m_lAllocated != m_lFree.GetCount()) {
         return VFW_E_BUFFERS_OUTSTANDING;
     }
-    LONGLONG total = LONGLONG{request->cbBuffer} + request->cbPrefix;
-    if (request->cbAlign > 1 && total % request->cbAlign != 0) {
-        total += request->cbAlign - total % request->cbAlign;
+    LONGLONG total = LONGLONG{wanted.cbBuffer} + wanted.cbPrefix;
+    if (wanted.cbAlign > 1 && total % wanted.cbAlign != 0) {
+        total += wanted.cbAlign - total % wanted.cbAlign;
     }
     if (total > std::numeric_limits<LONG>::max()) {
         return E_INVALIDARG;
     }
-    m_lSize = static_cast<LONG>(total - request->cbPrefix);
-    m_lCount = request->cBuffers;
-    m_lAlignment = request->cbAlign;
-    m_lPrefix = request->cbPrefix;
+    m_lSize = static_cast<LONG>(total - wanted.cbPrefix);
+    m_lCount = wanted.cBuffers;
+    m_lAlignment = wanted.cbAlign;
+    m_lPrefix = wanted.cbPrefix;
     m_bChanged = TRUE;
     actual->cBuffers = m_lCount;
     actual->cbBuffer = m_lSize;

@@ -7,6 +7,11 @@
 #include "platform/Platform.h"
 
 #ifdef _WIN32
+// dshow.h pulls in strsafe.h, whose deprecation macros would rename the C
+// library's string functions for every file that includes this one.
+#ifndef STRSAFE_NO_DEPRECATE
+#define STRSAFE_NO_DEPRECATE
+#endif
 #include <dshow.h>
 #include <dvdmedia.h>
 #include <mmreg.h>

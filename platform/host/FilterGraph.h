@@ -10,7 +10,6 @@
 // events may arrive on any thread.
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <set>
 #include <vector>

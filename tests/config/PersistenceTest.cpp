@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -418,7 +419,16 @@ TEST_F(RegistryFormTest, ReadableFormHoldsTheVersionAndTheSavedSettings) {
         WSTR("Always PTS navigation"),     WSTR("Disable navigation init scan"), WSTR("PTS jump threshold"),
         WSTR("Indexing mode"),             WSTR("Disable IDR search"),      WSTR("Use PTS as MediaTime"),
         WSTR("Support TS without PSI /*limited*/")};
+#ifdef _WIN32
+    // Windows promises no order of values (Wine's is by name): compare the names only.
+    std::vector<Platform::WString> names = ValueNames(key);
+    std::vector<Platform::WString> wanted = expected;
+    std::sort(names.begin(), names.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(names, wanted);
+#else
     EXPECT_EQ(ValueNames(key), expected);
+#endif
 
     DWORD type = 0;
     DWORD value = 0;

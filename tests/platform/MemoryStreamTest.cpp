@@ -53,14 +53,21 @@ TEST_F(MemoryStreamTest, SeekingPastTheEndLeavesZerosOnWrite) {
     uint8_t back[4] = {1, 1, 1, 1};
     ULONG done = 0;
     ASSERT_EQ(stream_->Read(back, 4, &done), S_OK);
+#ifndef _WIN32
+    // Windows leaves the gap as the grown memory block happens to hold.
     EXPECT_EQ(back[0], 0);
     EXPECT_EQ(back[2], 0);
+#endif
     EXPECT_EQ(back[3], 'x');
 }
 
 TEST_F(MemoryStreamTest, SeekBeforeTheStartFails) {
     ASSERT_EQ(stream_->Write("ab", 2, nullptr), S_OK);
+#ifdef _WIN32
+    EXPECT_EQ(stream_->Seek(Offset(-3), STREAM_SEEK_END, nullptr), STG_E_SEEKERROR);  // Windows' own code
+#else
     EXPECT_EQ(stream_->Seek(Offset(-3), STREAM_SEEK_END, nullptr), STG_E_INVALIDFUNCTION);
+#endif
     ULARGE_INTEGER position{};
     ASSERT_EQ(stream_->Seek(Offset(-1), STREAM_SEEK_END, &position), S_OK);
     EXPECT_EQ(position.QuadPart, 1u);

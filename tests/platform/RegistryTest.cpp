@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -132,7 +133,13 @@ TEST_F(RegistryTest, EnumerationOrder) {
             EXPECT_EQ(value, 3u);
         }
     }
+#ifdef _WIN32
+    // Windows promises no order of values (Wine's is by name); ours keeps the order of creation.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<WString>{WSTR("a"), WSTR("b")}));
+#else
     EXPECT_EQ(names, (std::vector<WString>{WSTR("b"), WSTR("a")}));
+#endif
 
     Create(sandbox_.SubKey(WSTR("Enum\\Zeta")));
     Create(sandbox_.SubKey(WSTR("Enum\\alpha")));

@@ -2,6 +2,8 @@
 
 #include "tests/support/TestData.h"
 
+#include <cstdio>
+
 namespace WineTest {
 
 ComApartment::ComApartment() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
@@ -17,6 +19,12 @@ std::wstring WindowsPath(const std::string& path) {
 }
 
 std::wstring TestDataPath(const std::string& name) { return WindowsPath(TestData::Path(name)); }
+
+std::string HResultText(HRESULT hr) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
+    return text;
+}
 
 ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION direction) {
     ComPtr<IEnumPins> pins;
@@ -60,6 +68,12 @@ HRESULT WineGraph::ConnectDirect(IBaseFilter* from, IBaseFilter* to) {
     return builder_->ConnectDirect(out.Get(), in.Get(), nullptr);
 }
 
+HRESULT WineGraph::RemoveClock() {
+    ComPtr<IMediaFilter> filter;
+    HRESULT hr = builder_.As(&filter);
+    return FAILED(hr) ? hr : filter->SetSyncSource(nullptr);
+}
+
 long WineGraph::WaitForEvent(DWORD timeoutMs, LONG_PTR* param1) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
@@ -67,7 +81,10 @@ long WineGraph::WaitForEvent(DWORD timeoutMs, LONG_PTR* param1) {
         if (now >= deadline) return 0;
         long code = 0;
         LONG_PTR p1 = 0, p2 = 0;
-        if (events_->GetEvent(&code, &p1, &p2, static_cast<long>(deadline - now)) != S_OK) return 0;
+        const HRESULT hr = events_->GetEvent(&code, &p1, &p2, static_cast<long>(deadline - now));
+        // E_ABORT may also come early, once the queue has been emptied: wait on.
+        if (hr == E_ABORT) continue;
+        if (hr != S_OK) return 0;
         events_->FreeEventParams(code, p1, p2);
         switch (code) {
             case EC_CLOCK_CHANGED:

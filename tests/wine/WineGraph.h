@@ -32,6 +32,9 @@ std::wstring WindowsPath(const std::string& path);
 // Windows form of the path of a file under tests/data.
 std::wstring TestDataPath(const std::string& name);
 
+// "0x8004020b" and the like, for failure messages.
+std::string HResultText(HRESULT hr);
+
 // The first pin of filter in the given direction, or null.
 ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION direction);
 
@@ -52,6 +55,8 @@ public:
     HRESULT AddFileSource(const std::wstring& path, ComPtr<IBaseFilter>& source);
     // Connects output pin of from to input pin of to, with no intermediate filters.
     HRESULT ConnectDirect(IBaseFilter* from, IBaseFilter* to);
+    // No reference clock: renderers render each sample as it arrives.
+    HRESULT RemoveClock();
 
     // Waits up to timeoutMs for the graph's next event other than those that
     // only report progress; returns its code, or 0 on timeout. The graph's

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/DShow.h"
+#include "platform/dshow/FilterData.h"
 #include "tests/platform/dshow/LiveObjects.h"
+#include "tests/support/ScopedRegistry.h"
 
 namespace {
 
@@ -187,11 +189,74 @@ TEST_F(CFactoryTemplateTest, FilterRecordGoesToTheMapperInTheFilterCategory) {
 }
 
 #ifndef _WIN32
-TEST_F(CFactoryTemplateTest, RegistrationNeedsWindowsForNow) {
-    EXPECT_EQ(AMovieDllRegisterServer2(TRUE), E_NOTIMPL);
-    IFilterMapper2* mapper = nullptr;
-    EXPECT_EQ(CreateFilterMapper(&mapper), E_NOTIMPL);
-    EXPECT_EQ(mapper, nullptr);
+// The keys a registration writes (on Linux, into a sandboxed registry; on
+// Windows the system's registration is checked under Wine with regsvr32).
+class RegistrationTest : public CFactoryTemplateTest {
+protected:
+    TestSupport::ScopedRegistry registry_;
+
+    static Platform::WString Text(REFGUID guid) {
+        WCHAR text[CHARS_IN_GUID];
+        StringFromGUID2(guid, text, CHARS_IN_GUID);
+        return text;
+    }
+    static bool ReadValue(const Platform::WString& path, LPCWSTR name, DWORD& type, std::vector<BYTE>& data) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        DWORD size = 0;
+        LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
+        data.resize(size);
+        if (status == ERROR_SUCCESS) status = RegQueryValueExW(key, name, nullptr, &type, data.data(), &size);
+        RegCloseKey(key);
+        return status == ERROR_SUCCESS;
+    }
+    static Platform::WString ReadText(const Platform::WString& path, LPCWSTR name) {
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        if (!ReadValue(path, name, type, data) || type != REG_SZ) return WSTR("<missing>");
+        return Platform::WString(reinterpret_cast<const WCHAR*>(data.data()));
+    }
+    static bool KeyExists(const Platform::WString& path) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        RegCloseKey(key);
+        return true;
+    }
+};
+
+TEST_F(RegistrationTest, RegistersServerKeysAndTheFilterEntry) {
+    ASSERT_EQ(AMovieDllRegisterServer2(TRUE), S_OK);
+    const Platform::WString classKey = WSTR("CLSID\\") + Text(CLSID_Thing);
+    EXPECT_EQ(ReadText(classKey, nullptr), WSTR("Thing"));
+    WCHAR module[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, module, MAX_PATH), 0u);
+    EXPECT_EQ(ReadText(classKey + WSTR("\\InprocServer32"), nullptr), Platform::WString(module));
+    EXPECT_EQ(ReadText(classKey + WSTR("\\InprocServer32"), WSTR("ThreadingModel")), WSTR("Both"));
+    EXPECT_EQ(ReadText(WSTR("CLSID\\") + Text(CLSID_Failing), nullptr), WSTR("Failing"));
+
+    const Platform::WString entry =
+        WSTR("CLSID\\") + Text(CLSID_LegacyAmFilterCategory) + WSTR("\\Instance\\") + Text(CLSID_Thing);
+    EXPECT_EQ(ReadText(entry, WSTR("FriendlyName")), WSTR("Thing Filter"));
+    EXPECT_EQ(ReadText(entry, WSTR("CLSID")), Text(CLSID_Thing));
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_TRUE(ReadValue(entry, WSTR("FilterData"), type, data));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    Platform::FilterData decoded;
+    ASSERT_TRUE(Platform::DecodeFilterData(data.data(), data.size(), decoded));
+    EXPECT_EQ(decoded.merit, 0x00600000u);
+    ASSERT_EQ(decoded.pins.size(), 1u);
+    EXPECT_EQ(decoded.pins[0].flags, 0u);  // an input pin, rendered or not, zero or many: none of them
+    ASSERT_EQ(decoded.pins[0].mediaTypes.size(), 2u);
+    EXPECT_TRUE(IsEqualGUID(decoded.pins[0].mediaTypes[0].first, MEDIATYPE_Stream));
+    EXPECT_TRUE(IsEqualGUID(decoded.pins[0].mediaTypes[0].second, MEDIASUBTYPE_MPEG2_TRANSPORT));
+    EXPECT_TRUE(IsEqualGUID(decoded.pins[0].mediaTypes[1].second, MEDIASUBTYPE_MPEG2_PROGRAM));
+
+    ASSERT_EQ(AMovieDllRegisterServer2(FALSE), S_OK);
+    EXPECT_FALSE(KeyExists(classKey));
+    EXPECT_FALSE(KeyExists(entry));
+    EXPECT_TRUE(KeyExists(WSTR("CLSID\\") + Text(CLSID_LegacyAmFilterCategory)));  // the category stays
+    EXPECT_EQ(AMovieDllRegisterServer2(FALSE), S_OK);  // nothing left to remove
 }
 #endif
 

@@ -58,7 +58,8 @@ TEST_F(CMediaTypeTest, CopiesOwnTheirFormatBlock) {
     CMediaType assigned;
     assigned = original;
     EXPECT_TRUE(assigned == original);
-    assigned = assigned;  // self-assignment keeps the block
+    const CMediaType& self = assigned;
+    assigned = self;  // self-assignment keeps the block
     EXPECT_TRUE(assigned == original);
 
     AM_MEDIA_TYPE* bare = CreateMediaType(&original);

@@ -96,6 +96,26 @@ TEST_F(CMemAllocatorTest, SizeIsRoundedSoThatPrefixAndSizeFillTheAlignment) {
     for (IMediaSample* sample : samples) sample->Release();
 }
 
+TEST_F(CMemAllocatorTest, RequestAndActualMayBeOneStructure) {
+    ALLOCATOR_PROPERTIES both{3, 100, 16, 8};
+    ASSERT_EQ(allocator_->SetProperties(&both, &both), S_OK);
+    EXPECT_EQ(both.cBuffers, 3);
+    EXPECT_EQ(both.cbBuffer, 104);
+    EXPECT_EQ(both.cbAlign, 16);
+    EXPECT_EQ(both.cbPrefix, 8);
+
+    // The base allocator's own bookkeeping takes the same form.
+    HRESULT hr = S_OK;
+    CMemAllocator* other = new CMemAllocator("other", nullptr, &hr);
+    other->AddRef();
+    ALLOCATOR_PROPERTIES same{2, 64, 1, 0};
+    EXPECT_EQ(other->CBaseAllocator::SetProperties(&same, &same), S_OK);
+    EXPECT_EQ(same.cBuffers, 2);
+    EXPECT_EQ(same.cbBuffer, 64);
+    EXPECT_EQ(same.cbAlign, 1);
+    other->Release();
+}
+
 TEST_F(CMemAllocatorTest, PropertiesAreFixedWhileCommittedOrOutstanding) {
     EXPECT_EQ(allocator_->Commit(), VFW_E_SIZENOTSET);
     ASSERT_EQ(Set(2, 64, 1, 0), S_OK);

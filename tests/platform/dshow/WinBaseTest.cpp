@@ -87,7 +87,10 @@ TEST(WinBaseTest, ModuleFileNameNamesTheRunningProgram) {
     WCHAR small[4] = {1, 1, 1, 1};
     EXPECT_EQ(GetModuleFileNameW(nullptr, small, 4), 4u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+#ifndef _WIN32
+    // Windows XP and Wine leave a truncated name unterminated; later Windows and ours terminate it.
     EXPECT_EQ(small[3], 0);
+#endif
     EXPECT_EQ(Platform::WStringView(small, 3), Platform::WStringView(name, 3));
 }
 
@@ -158,7 +161,10 @@ TEST_F(WinBaseFileTest, ReadOnlyHandleCannotWrite) {
     EXPECT_FALSE(WriteFile(file, "x", 1, &written, nullptr));
     EXPECT_EQ(written, 0u);
     EXPECT_TRUE(CloseHandle(file));
+#ifndef _WIN32
+    // On Windows INVALID_HANDLE_VALUE is also the current process's pseudo-handle, which closes "successfully".
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+#endif
 }
 
 }  // namespace

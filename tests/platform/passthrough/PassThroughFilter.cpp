@@ -60,7 +60,7 @@ public:
     }
 
 protected:
-    HRESULT ChangeStart() override { return filter_->Reposition(StartByte(), StopByte()); }
+    HRESULT ChangeStart() override { return filter_->Reposition(StartByte()); }
     HRESULT ChangeStop() override {
         CAutoLock lock(m_pLock);
         explicitStop_ = m_rtStop < m_rtDuration;
@@ -542,12 +542,11 @@ HRESULT STDMETHODCALLTYPE PassThroughFilter::Stop() {
     return S_OK;
 }
 
-HRESULT PassThroughFilter::Reposition(LONGLONG startByte, LONGLONG stopByte) {
+HRESULT PassThroughFilter::Reposition(LONGLONG startByte) {
     CAutoLock lock(&lock_);
     if (m_State == State_Stopped || !input_->IsConnected() || !output_->IsConnected()) {
         return S_OK;  // the next start begins there
     }
-    (void)stopByte;  // read by the pull thread as it goes
     output_->DeliverBeginFlush();
     thread_->Hold();
     output_->DeliverEndFlush();

@@ -60,9 +60,9 @@ private:
     friend class PullThread;
     friend class Seeking;
 
-    // A new start (and stop) in bytes: while streaming, a flush downstream,
-    // the pull thread paused, NewSegment and the thread again.
-    HRESULT Reposition(LONGLONG startByte, LONGLONG stopByte);
+    // A new start in bytes: while streaming, a flush downstream, the pull
+    // thread paused, NewSegment and the thread again.
+    HRESULT Reposition(LONGLONG startByte);
 
     CCritSec lock_;
     CCritSec seekLock_;  // the seeking object's values, apart from the state lock

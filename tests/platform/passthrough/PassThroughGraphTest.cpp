@@ -16,6 +16,7 @@
 #include "tests/platform/dshow/TestFilters.h"
 #include "tests/platform/host/TempFile.h"
 #include "tests/platform/passthrough/PassThroughFilter.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TestData.h"
 
 namespace {
@@ -337,5 +338,31 @@ TEST_F(PassThroughFilterTest, PullsOnlyAndNeedsAnAsyncReader) {
     EXPECT_TRUE(setup->lpPin[1].bOutput);
     graph->NonDelegatingRelease();
 }
+
+#ifndef _WIN32
+TEST_F(PassThroughFilterTest, RegistersItsRecordThroughIAMovieSetup) {
+    TestSupport::ScopedRegistry registry;
+    auto* filter = new PassThrough::PassThroughFilter;
+    filter->AddRef();
+    IAMovieSetup* setup = nullptr;
+    ASSERT_EQ(filter->QueryInterface(IID_IAMovieSetup, reinterpret_cast<void**>(&setup)), S_OK);
+    WCHAR clsid[CHARS_IN_GUID], category[CHARS_IN_GUID];
+    StringFromGUID2(PassThrough::CLSID_PassThroughFilter, clsid, CHARS_IN_GUID);
+    StringFromGUID2(CLSID_LegacyAmFilterCategory, category, CHARS_IN_GUID);
+    const Platform::WString entry = Platform::WString(WSTR("CLSID\\")) + category + WSTR("\\Instance\\") + clsid;
+    auto exists = [&] {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, entry.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        RegCloseKey(key);
+        return true;
+    };
+    ASSERT_EQ(setup->Register(), S_OK);
+    EXPECT_TRUE(exists());
+    ASSERT_EQ(setup->Unregister(), S_OK);
+    EXPECT_FALSE(exists());
+    setup->Release();
+    filter->Release();
+}
+#endif
 
 }  // namespace

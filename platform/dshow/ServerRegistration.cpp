@@ -1,3 +1,6 @@
+// The registration of a server's classes over the Win32 registry calls
+// (the system's registry on Windows, the stand-in on Linux).
+
 #include "platform/WideString.h"
 #include "platform/dshow/DllEntry.h"
 
@@ -40,7 +43,7 @@ LONG DeleteKeyTree(HKEY parent, LPCWSTR name) {
 Platform::WString ClassKeyPath(REFCLSID clsid) {
     WCHAR text[CHARS_IN_GUID];
     StringFromGUID2(clsid, text, CHARS_IN_GUID);
-    return Platform::WString(L"CLSID\\") + text;
+    return Platform::WString(WSTR("CLSID\\")) + text;
 }
 
 HRESULT RegisterServerKeys(const CFactoryTemplate& entry, LPCWSTR modulePath) {
@@ -53,13 +56,13 @@ HRESULT RegisterServerKeys(const CFactoryTemplate& entry, LPCWSTR modulePath) {
     hr = SetDefaultValue(classKey, nullptr, entry.m_Name);
     HKEY serverKey = nullptr;
     if (SUCCEEDED(hr)) {
-        hr = FromStatus(RegCreateKeyExW(classKey, L"InprocServer32", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+        hr = FromStatus(RegCreateKeyExW(classKey, WSTR("InprocServer32"), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                         nullptr, &serverKey, nullptr));
     }
     if (SUCCEEDED(hr)) {
         hr = SetDefaultValue(serverKey, nullptr, modulePath);
         if (SUCCEEDED(hr)) {
-            hr = SetDefaultValue(serverKey, L"ThreadingModel", L"Both");
+            hr = SetDefaultValue(serverKey, WSTR("ThreadingModel"), WSTR("Both"));
         }
         RegCloseKey(serverKey);
     }
@@ -69,7 +72,9 @@ HRESULT RegisterServerKeys(const CFactoryTemplate& entry, LPCWSTR modulePath) {
 
 // The filter records of the table through the system's filter mapper.
 HRESULT RegisterFilters(const CFactoryTemplate* templates, int count, BOOL registering) {
+#ifdef _WIN32
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+#endif
     IFilterMapper2* mapper = nullptr;
     HRESULT hr = CreateFilterMapper(&mapper);
     if (SUCCEEDED(hr)) {
@@ -80,9 +85,11 @@ HRESULT RegisterFilters(const CFactoryTemplate* templates, int count, BOOL regis
         }
         mapper->Release();
     }
+#ifdef _WIN32
     if (SUCCEEDED(com)) {
         CoUninitialize();
     }
+#endif
     return hr;
 }
 
