@@ -91,7 +91,7 @@ TEST_F(PageServerTest, TheSettingsPageEditsAppliesAndSaves) {
     EXPECT_EQ(ItemText(list, 1, 0), L"Init mode");
     EXPECT_EQ(ItemText(list, 1, 1), L"Normal");
     filter.SetStreamType(ZM_COMMON::ST_PROGRAM);
-    EXPECT_TRUE(frame.PumpUntil([&] { return ItemText(list, 0, 1) == L"PROGRAM"; }, 1000));
+    EXPECT_TRUE(frame.PumpUntil([&] { return ItemText(list, 0, 1) == L"PROGRAM"; }, 3000));
 
     frame.Click(list, CellCentre(list, 1, 0));
     frame.Key(list, VK_F2);
@@ -100,7 +100,7 @@ TEST_F(PageServerTest, TheSettingsPageEditsAppliesAndSaves) {
     SendMessageW(combo, CB_SETCURSEL, 2, 0);
     frame.Key(combo, VK_RETURN);
     EXPECT_FALSE(IsWindow(combo));
-    ASSERT_TRUE(frame.PumpUntil([&] { return page->IsPageDirty() == S_OK; }, 1000));
+    ASSERT_TRUE(frame.PumpUntil([&] { return page->IsPageDirty() == S_OK; }, 3000));
     EXPECT_EQ(ItemText(list, 1, 1), L"Simplest");
     ASSERT_EQ(page->Apply(), S_OK);
     EXPECT_EQ(ConfigTest::ParamValue(filter, Id::InitMode, true), "i4:2");

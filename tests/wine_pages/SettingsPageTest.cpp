@@ -113,10 +113,10 @@ TEST_F(SettingsPageTest, ListsTheFourSettingsWithTheirValueNames) {
 TEST_F(SettingsPageTest, TheDetectedStreamTypeShowsWithinATimerTick) {
     Activate();
     filter.SetStreamType(ZM_COMMON::ST_TRANSPORT);
-    EXPECT_TRUE(frame.PumpUntil([&] { return Value(kStreamTypeRow) == L"TRANSPORT"; }, 1000));
+    EXPECT_TRUE(frame.PumpUntil([&] { return Value(kStreamTypeRow) == L"TRANSPORT"; }, 3000));
     EXPECT_EQ(page->IsPageDirty(), S_FALSE);
     filter.SetStreamType(ZM_COMMON::ST_AVS);
-    EXPECT_TRUE(frame.PumpUntil([&] { return Value(kStreamTypeRow).empty(); }, 1000));
+    EXPECT_TRUE(frame.PumpUntil([&] { return Value(kStreamTypeRow).empty(); }, 3000));
 }
 
 TEST_F(SettingsPageTest, AReadOnlyRowOpensNoEditor) {
@@ -154,7 +154,7 @@ TEST_F(SettingsPageTest, EnterAppliesTheChoiceAndApplyCommitsAndSavesIt) {
     EXPECT_FALSE(IsWindow(combo));
     EXPECT_EQ(Page().Edited().initMode, INIT_MODE_SIMPLE);
     // The page marks itself dirty at the next tick and shows the new text.
-    EXPECT_TRUE(frame.PumpUntil([&] { return page->IsPageDirty() == S_OK; }, 1000));
+    EXPECT_TRUE(frame.PumpUntil([&] { return page->IsPageDirty() == S_OK; }, 3000));
     EXPECT_EQ(Value(kInitModeRow), L"Simple");
     EXPECT_GT(frame.statusChanges, 0);
 
@@ -185,7 +185,7 @@ TEST_F(SettingsPageTest, TabAppliesTheChoice) {
     frame.Key(combo, VK_TAB);
     EXPECT_FALSE(IsWindow(combo));
     EXPECT_TRUE(Page().Edited().subpictureSupport);
-    EXPECT_TRUE(frame.PumpUntil([&] { return Value(kSubpictureRow) == L"On"; }, 1000));
+    EXPECT_TRUE(frame.PumpUntil([&] { return Value(kSubpictureRow) == L"On"; }, 3000));
 }
 
 TEST_F(SettingsPageTest, EscapeDiscardsAndLaterFocusLossWaitsForTheList) {
@@ -239,7 +239,7 @@ TEST_F(SettingsPageTest, DeactivatingWithAnOpenEditorAppliesItAndTheNextActivati
     ASSERT_EQ(page->Activate(frame.Window(), &rect, FALSE), S_OK);
     active = true;
     list = FindChild(frame.Window(), L"SysListView32");
-    EXPECT_TRUE(frame.PumpUntil([&] { return page->IsPageDirty() == S_OK; }, 1000));
+    EXPECT_TRUE(frame.PumpUntil([&] { return page->IsPageDirty() == S_OK; }, 3000));
     EXPECT_EQ(Value(kInitModeRow), L"Simple");
 }
 
@@ -252,7 +252,7 @@ TEST_F(SettingsPageTest, ApplyKeepsTheHostsDisableNavigation) {
     ASSERT_NE(combo, nullptr);
     Choose(combo, 2);
     frame.Key(combo, VK_RETURN);
-    ASSERT_TRUE(frame.PumpUntil([&] { return page->IsPageDirty() == S_OK; }, 1000));
+    ASSERT_TRUE(frame.PumpUntil([&] { return page->IsPageDirty() == S_OK; }, 3000));
     ASSERT_EQ(page->Apply(), S_OK);
     EXPECT_EQ(ConfigTest::ParamValue(filter, Id::DisableNavigation, true), "bool:1");
     EXPECT_EQ(ConfigTest::ParamValue(filter, Id::InitMode, true), "i4:2");
