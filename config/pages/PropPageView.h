@@ -79,8 +79,10 @@ private:
 
     std::vector<Item> items_;
     HWND list_ = nullptr;
+#ifdef _WIN32
     HWND parent_ = nullptr;
     LONG_PTR savedProcedure_ = 0;
+#endif
     int editedItem_ = -1;
     std::unique_ptr<PropPageViewBaseControl> editor_;
 };

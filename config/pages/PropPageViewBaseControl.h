@@ -59,6 +59,8 @@ private:
 
     HWND window_ = nullptr;
     HWND control_ = nullptr;  // for comparisons only, once the window is gone
+#ifdef _WIN32
     LONG_PTR savedProcedure_ = 0;
+#endif
     PropPageEditorState state_;
 };
