@@ -3,52 +3,17 @@
 // allocate or copy per event; the "allocations" counter shows what one pass
 // allocated.
 
+#include "bench/CountingAllocator.h"
+#include "bench/PumpedFeed.h"
 #include "parser/framework/ParserProcessor.h"
 #include "parser/framework/ParserProcessorInPlace.h"
 #include "tests/parser/framework/ToyFormat.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
-#include <new>
 #include <vector>
-
-// Counting replacements of the global allocation functions. GCC takes the
-// malloc/free pair inside them for a mismatch with new/delete once inlined.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-
-std::atomic<uint64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size != 0 ? size : 1)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -98,22 +63,31 @@ void Report(benchmark::State& state, uint64_t frames, uint64_t allocated) {
     state.counters["allocations"] = static_cast<double>(allocated);
 }
 
-// One call over the whole source, then its tail as the end of input.
-void BM_ParseLoopWholeBuffer(benchmark::State& state) {
-    const auto& source = Source();
-    auto loop = std::make_unique<Loop>();
+// Times passes of feed(loop), each from a reset loop, and reports the
+// frames and allocations of the last one.
+template <typename LoopType, typename Feed>
+void MeasurePasses(benchmark::State& state, Feed&& feed) {
+    auto loop = std::make_unique<LoopType>();
     uint64_t frames = 0;
     uint64_t allocated = 0;
     for (auto _ : state) {
         loop->Reset();
-        const uint64_t before = allocations.load();
-        loop->Process(0, source.data(), static_cast<int32_t>(source.size()), false, false);
-        const auto done = static_cast<size_t>(loop->GetProcessedSize());
-        loop->ProcessEndOfInput(done, source.data() + done, static_cast<int32_t>(source.size() - done), false, false);
-        allocated = allocations.load() - before;
+        const uint64_t before = Bench::AllocationCount();
+        feed(*loop);
+        allocated = Bench::AllocationCount() - before;
         frames = loop->GetStream().frames;
     }
     Report(state, frames, allocated);
+}
+
+// One call over the whole source, then its tail as the end of input.
+void BM_ParseLoopWholeBuffer(benchmark::State& state) {
+    const auto& source = Source();
+    MeasurePasses<Loop>(state, [&source](Loop& loop) {
+        loop.Process(0, source.data(), static_cast<int32_t>(source.size()), false, false);
+        const auto done = static_cast<size_t>(loop.GetProcessedSize());
+        loop.ProcessEndOfInput(done, source.data() + done, static_cast<int32_t>(source.size() - done), false, false);
+    });
 }
 BENCHMARK(BM_ParseLoopWholeBuffer)->Unit(benchmark::kMillisecond);
 
@@ -121,28 +95,7 @@ BENCHMARK(BM_ParseLoopWholeBuffer)->Unit(benchmark::kMillisecond);
 // presented again in place (no copy).
 void BM_ParseLoopPumped(benchmark::State& state) {
     const auto& source = Source();
-    auto loop = std::make_unique<Loop>();
-    uint64_t frames = 0;
-    uint64_t allocated = 0;
-    for (auto _ : state) {
-        loop->Reset();
-        const uint64_t before = allocations.load();
-        size_t start = 0;
-        size_t end = 0;
-        while (end < source.size()) {
-            end = std::min(end + kPump, source.size());
-            loop->Process(start, source.data() + start, static_cast<int32_t>(end - start), false, false);
-            if (loop->GetSkipSize() > 0) {
-                start = end = std::min(end + static_cast<size_t>(loop->GetSkipSize()), source.size());
-            } else {
-                start += static_cast<size_t>(loop->GetProcessedSize());
-            }
-        }
-        loop->ProcessEndOfInput(start, source.data() + start, static_cast<int32_t>(end - start), false, false);
-        allocated = allocations.load() - before;
-        frames = loop->GetStream().frames;
-    }
-    Report(state, frames, allocated);
+    MeasurePasses<Loop>(state, [&source](Loop& loop) { Bench::FeedPumped(loop, source, kPump); });
 }
 BENCHMARK(BM_ParseLoopPumped)->Unit(benchmark::kMillisecond);
 
@@ -150,21 +103,13 @@ BENCHMARK(BM_ParseLoopPumped)->Unit(benchmark::kMillisecond);
 // loop, which joins them in its block buffer.
 void BM_InPlaceLoopPieces(benchmark::State& state) {
     const auto& source = Source();
-    auto loop = std::make_unique<InPlaceLoop>();
-    uint64_t frames = 0;
-    uint64_t allocated = 0;
-    for (auto _ : state) {
-        loop->Reset();
-        const uint64_t before = allocations.load();
+    MeasurePasses<InPlaceLoop>(state, [&source](InPlaceLoop& loop) {
         for (size_t at = 0; at < source.size(); at += kPiece) {
             const size_t count = std::min(kPiece, source.size() - at);
-            loop->Process(at, source.data() + at, static_cast<int32_t>(count), false, false);
+            loop.Process(at, source.data() + at, static_cast<int32_t>(count), false, false);
         }
-        loop->ProcessEndOfInput(source.size(), nullptr, 0, false, false);
-        allocated = allocations.load() - before;
-        frames = loop->GetStream().frames;
-    }
-    Report(state, frames, allocated);
+        loop.ProcessEndOfInput(source.size(), nullptr, 0, false, false);
+    });
 }
 BENCHMARK(BM_InPlaceLoopPieces)->Unit(benchmark::kMillisecond);
 

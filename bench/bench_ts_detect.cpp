@@ -5,6 +5,8 @@
 // PSI, video and audio PIDs, PCRs in adaptation fields and stuffing.
 // Parsing a packet must allocate nothing; "allocations" counts one pass.
 
+#include "bench/CountingAllocator.h"
+#include "bench/PumpedFeed.h"
 #include "parser/containers/ts/TSStreamDescriptor.h"
 #include "parser/containers/ts/TSTransportStreamParser.h"
 #include "parser/containers/ts/TSTransportStreamParserConsumer.h"
@@ -14,35 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <memory>
-#include <new>
 #include <vector>
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-
-std::atomic<uint64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size != 0 ? size : 1)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -147,20 +124,9 @@ void BM_DetectAndParsePackets(benchmark::State& state) {
         loop->Reset();
         loop->GetParser().SetWindow(detector.GetStride());
         loop->GetConsumer().SetPacketSize(static_cast<uint8_t>(detector.GetStride()));
-        const uint64_t before = allocations.load();
-        size_t start = 0;
-        size_t end = 0;
-        while (end < source.size()) {
-            end = std::min(end + kPump, source.size());
-            loop->Process(start, source.data() + start, static_cast<int32_t>(end - start), false, false);
-            if (loop->GetSkipSize() > 0) {
-                start = end = std::min(end + static_cast<size_t>(loop->GetSkipSize()), source.size());
-            } else {
-                start += static_cast<size_t>(loop->GetProcessedSize());
-            }
-        }
-        loop->ProcessEndOfInput(start, source.data() + start, static_cast<int32_t>(end - start), false, false);
-        allocated = allocations.load() - before;
+        const uint64_t before = Bench::AllocationCount();
+        Bench::FeedPumped(*loop, source, kPump);
+        allocated = Bench::AllocationCount() - before;
         packets = loop->GetStream().packets;
         pcrs = loop->GetStream().pcrs;
         benchmark::DoNotOptimize(loop->GetStream().payloadBytes);

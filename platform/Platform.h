@@ -27,6 +27,9 @@
 #include "platform/linux/Registry.h"
 #include "platform/linux/ClassFactory.h"
 #include "platform/linux/WinBase.h"
+#include "platform/linux/Diagnostics.h"
+#include "platform/linux/Profile.h"
+#include "platform/linux/Resources.h"
 #endif
 
 #include "platform/GuidConst.h"

@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
-dmx_need_packages "${DMX_BUILD_PACKAGES[@]}" "${DMX_WINDOWS_PACKAGES[@]}" clang libclang-rt-14-dev
+dmx_need_packages "${DMX_BUILD_PACKAGES[@]}" "${DMX_WINDOWS_PACKAGES[@]}" clang libclang-rt-14-dev \
+  xvfb imagemagick  # the property pages under Wine, on a virtual display, and their screenshots
 
 jobs=$(nproc)
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -32,6 +33,7 @@ TSAN_OPTIONS="halt_on_error=1" ctest --preset tsan -j "$jobs" --no-tests=ignore
 run_preset mingw
 echo "=== mingw: Windows tests under Wine"
 ctest --preset mingw -j "$jobs" --no-tests=error
+echo "=== mingw: screenshots of the property pages in build/mingw/screenshots/"
 
 echo "=== fuzz"
 tools/fuzz.sh "${DMX_FUZZ_SECONDS:-5}"

@@ -5,6 +5,55 @@
 #include "platform/dshow/CBaseFilter.h"
 #include "platform/dshow/CBasePin.h"
 
+namespace {
+
+// What every Next checks before it fetches: *fetched is cleared, a null
+// array, several items without a count and a changed source are refused.
+// S_OK lets the fetch go on.
+HRESULT CheckNext(const void* items, ULONG count, ULONG* fetched, bool outOfSync) {
+    if (fetched != nullptr) {
+        *fetched = 0;
+    }
+    if (items == nullptr) {
+        return E_POINTER;
+    }
+    if (count > 1 && fetched == nullptr) {
+        return E_INVALIDARG;
+    }
+    if (outOfSync) {
+        return VFW_E_ENUM_OUT_OF_SYNC;
+    }
+    return S_OK;
+}
+
+// Reports what Next got: S_FALSE when fewer came than were asked for.
+HRESULT FinishNext(ULONG got, ULONG count, ULONG* fetched) {
+    if (fetched != nullptr) {
+        *fetched = got;
+    }
+    return got == count ? S_OK : S_FALSE;
+}
+
+// A new enumerator over source at the position of original, handed out as
+// Interface; refused once the source changed under original.
+template <class Enumerator, class Interface, class Source>
+HRESULT CloneAt(const Enumerator& original, Source* source, bool outOfSync, Interface** copy) {
+    if (copy == nullptr) {
+        return E_POINTER;
+    }
+    *copy = nullptr;
+    if (outOfSync) {
+        return VFW_E_ENUM_OUT_OF_SYNC;
+    }
+    auto* clone = new (std::nothrow) Enumerator(source, &original);
+    if (clone == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    return GetInterface(static_cast<Interface*>(clone), reinterpret_cast<void**>(copy));
+}
+
+}  // namespace
+
 CEnumPins::CEnumPins(CBaseFilter* filter, const CEnumPins* other)
     : CUnknown("CEnumPins", nullptr),
       filter_(filter),
@@ -28,17 +77,9 @@ HRESULT STDMETHODCALLTYPE CEnumPins::NonDelegatingQueryInterface(REFIID riid, vo
 bool CEnumPins::OutOfSync() const { return version_ != filter_->GetPinVersion(); }
 
 HRESULT STDMETHODCALLTYPE CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched) {
-    if (fetched != nullptr) {
-        *fetched = 0;
-    }
-    if (pins == nullptr) {
-        return E_POINTER;
-    }
-    if (count > 1 && fetched == nullptr) {
-        return E_INVALIDARG;
-    }
-    if (OutOfSync()) {
-        return VFW_E_ENUM_OUT_OF_SYNC;
+    const HRESULT checked = CheckNext(pins, count, fetched, OutOfSync());
+    if (checked != S_OK) {
+        return checked;
     }
     ULONG got = 0;
     while (got < count && position_ < filter_->GetPinCount()) {
@@ -50,10 +91,7 @@ HRESULT STDMETHODCALLTYPE CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetch
         pin->AddRef();
         ++got;
     }
-    if (fetched != nullptr) {
-        *fetched = got;
-    }
-    return got == count ? S_OK : S_FALSE;
+    return FinishNext(got, count, fetched);
 }
 
 HRESULT STDMETHODCALLTYPE CEnumPins::Skip(ULONG count) {
@@ -76,18 +114,7 @@ HRESULT STDMETHODCALLTYPE CEnumPins::Reset() {
 }
 
 HRESULT STDMETHODCALLTYPE CEnumPins::Clone(IEnumPins** copy) {
-    if (copy == nullptr) {
-        return E_POINTER;
-    }
-    *copy = nullptr;
-    if (OutOfSync()) {
-        return VFW_E_ENUM_OUT_OF_SYNC;
-    }
-    auto* clone = new (std::nothrow) CEnumPins(filter_, this);
-    if (clone == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    return GetInterface(static_cast<IEnumPins*>(clone), reinterpret_cast<void**>(copy));
+    return CloneAt(*this, filter_, OutOfSync(), copy);
 }
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, const CEnumMediaTypes* other)
@@ -113,17 +140,9 @@ HRESULT STDMETHODCALLTYPE CEnumMediaTypes::NonDelegatingQueryInterface(REFIID ri
 bool CEnumMediaTypes::OutOfSync() const { return version_ != pin_->GetMediaTypeVersion(); }
 
 HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) {
-    if (fetched != nullptr) {
-        *fetched = 0;
-    }
-    if (types == nullptr) {
-        return E_POINTER;
-    }
-    if (count > 1 && fetched == nullptr) {
-        return E_INVALIDARG;
-    }
-    if (OutOfSync()) {
-        return VFW_E_ENUM_OUT_OF_SYNC;
+    const HRESULT checked = CheckNext(types, count, fetched, OutOfSync());
+    if (checked != S_OK) {
+        return checked;
     }
     ULONG got = 0;
     while (got < count) {
@@ -138,10 +157,7 @@ HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** typ
         }
         types[got++] = copy;
     }
-    if (fetched != nullptr) {
-        *fetched = got;
-    }
-    return got == count ? S_OK : S_FALSE;
+    return FinishNext(got, count, fetched);
 }
 
 HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Skip(ULONG count) {
@@ -163,16 +179,5 @@ HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Reset() {
 }
 
 HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Clone(IEnumMediaTypes** copy) {
-    if (copy == nullptr) {
-        return E_POINTER;
-    }
-    *copy = nullptr;
-    if (OutOfSync()) {
-        return VFW_E_ENUM_OUT_OF_SYNC;
-    }
-    auto* clone = new (std::nothrow) CEnumMediaTypes(pin_, this);
-    if (clone == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    return GetInterface(static_cast<IEnumMediaTypes*>(clone), reinterpret_cast<void**>(copy));
+    return CloneAt(*this, pin_, OutOfSync(), copy);
 }

@@ -131,7 +131,11 @@ BOOL CMediaType::SetFormat(const BYTE* format, ULONG length) {
     return TRUE;
 }
 
-BYTE* CMediaType::AllocFormatBuffer(ULONG length) {
+BYTE* CMediaType::AllocFormatBuffer(ULONG length) { return ResizeFormatBuffer(length, false); }
+
+BYTE* CMediaType::ReallocFormatBuffer(ULONG length) { return ResizeFormatBuffer(length, true); }
+
+BYTE* CMediaType::ResizeFormatBuffer(ULONG length, bool keep) {
     if (length == 0) {
         ResetFormatBuffer();
         return nullptr;
@@ -142,29 +146,11 @@ BYTE* CMediaType::AllocFormatBuffer(ULONG length) {
     auto* block = static_cast<BYTE*>(CoTaskMemAlloc(length));
     if (block == nullptr) {
         return nullptr;
+    }
+    if (keep && pbFormat != nullptr) {
+        std::memcpy(block, pbFormat, cbFormat < length ? cbFormat : length);
     }
     CoTaskMemFree(pbFormat);
-    pbFormat = block;
-    cbFormat = length;
-    return block;
-}
-
-BYTE* CMediaType::ReallocFormatBuffer(ULONG length) {
-    if (length == 0) {
-        ResetFormatBuffer();
-        return nullptr;
-    }
-    if (cbFormat == length && pbFormat != nullptr) {
-        return pbFormat;
-    }
-    auto* block = static_cast<BYTE*>(CoTaskMemAlloc(length));
-    if (block == nullptr) {
-        return nullptr;
-    }
-    if (pbFormat != nullptr) {
-        std::memcpy(block, pbFormat, cbFormat < length ? cbFormat : length);
-        CoTaskMemFree(pbFormat);
-    }
     pbFormat = block;
     cbFormat = length;
     return block;

@@ -66,6 +66,8 @@ public:
 private:
     // The default state, over members that hold nothing yet.
     void Clear();
+    // AllocFormatBuffer, with the bytes both lengths share kept when keep.
+    BYTE* ResizeFormatBuffer(ULONG length, bool keep);
 };
 
 // Frees the format block and the pUnk reference; the structure stays.

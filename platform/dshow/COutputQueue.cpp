@@ -157,6 +157,21 @@ HRESULT COutputQueue::DeliverSamples(std::vector<IMediaSample*>& samples) {
     return hr;
 }
 
+HRESULT COutputQueue::SendPartialBatch(std::unique_lock<std::mutex>& lock) {
+    std::vector<IMediaSample*> partial;
+    partial.swap(batch_);
+    const HRESULT state = hr_;
+    lock.unlock();
+    if (state == S_OK) {
+        DeliverSamples(partial);
+    } else {
+        for (IMediaSample* sample : partial) {
+            sample->Release();
+        }
+    }
+    return state;
+}
+
 void COutputQueue::Enqueue(Packet packet) {
     packets_.push_back(packet);
     flushed_ = false;
@@ -270,18 +285,7 @@ void COutputQueue::EOS() {
         Enqueue(Packet{Packet::Kind::EndOfStream});
         return;
     }
-    std::vector<IMediaSample*> partial;
-    partial.swap(batch_);
-    const HRESULT state = hr_;
-    lock.unlock();
-    if (state == S_OK) {
-        DeliverSamples(partial);
-    } else {
-        for (IMediaSample* sample : partial) {
-            sample->Release();
-        }
-    }
-    if (SUCCEEDED(state)) {
+    if (SUCCEEDED(SendPartialBatch(lock))) {
         pin_->EndOfStream();
     }
 }
@@ -302,17 +306,7 @@ void COutputQueue::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double 
         Enqueue(packet);
         return;
     }
-    std::vector<IMediaSample*> partial;
-    partial.swap(batch_);
-    const HRESULT state = hr_;
-    lock.unlock();
-    if (state == S_OK) {
-        DeliverSamples(partial);
-    } else {
-        for (IMediaSample* sample : partial) {
-            sample->Release();
-        }
-    }
+    SendPartialBatch(lock);
     pin_->NewSegment(start, stop, rate);
 }
 

@@ -66,6 +66,9 @@ private:
     size_t LeadingSamples() const;
     // Delivers samples downstream and releases them (no lock held).
     HRESULT DeliverSamples(std::vector<IMediaSample*>& samples);
+    // Without a worker: delivers the partial batch while no failure is
+    // stored, else releases it. Unlocks lock first; returns the stored state.
+    HRESULT SendPartialBatch(std::unique_lock<std::mutex>& lock);
     void Enqueue(Packet packet);
     void DropQueued();
 

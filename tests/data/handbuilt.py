@@ -140,8 +140,9 @@ def build_psmap(out):
     stream = bytearray()
     for n, (kind, item) in enumerate(interleave(video, list(audio_packets()))):
         payload, pts = item
-        # One pack per access unit, the system header and the map in the first.
-        stream += pack_header(max(0, pts - 9000) * 1 + n)
+        # One pack per access unit, the system header and the map in the
+        # first; the clock runs 0.1 s ahead of the time stamps, and on.
+        stream += pack_header(max(0, pts - 9000) + n)
         if n == 0:
             stream += system_header() + stream_map()
         stream_id = 0xE0 if kind == 0 else 0xC0

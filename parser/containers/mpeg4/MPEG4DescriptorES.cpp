@@ -1,7 +1,5 @@
 #include "parser/containers/mpeg4/MPEG4DescriptorES.h"
 
-#include <algorithm>
-
 #include "parser/containers/mpeg4/MPEG4DescriptorHeader.h"
 #include "parser/framework/BitstreamWriter.h"
 
@@ -49,12 +47,9 @@ bool MPEG4DescriptorES::Parse(const uint8_t* data, uint32_t size, uint32_t& cons
         left -= 2;
     }
     if (URL_Flag) {
-        if (left < 1 || left - 1 < p[0]) {
+        if (!ReadURLString(p, left, URLstring)) {
             return false;
         }
-        URLstring.assign(p + 1, p + 1 + p[0]);
-        left -= 1u + p[0];
-        p += 1u + p[0];
     }
     if (OCRstreamFlag) {
         if (left < 2) {
@@ -80,9 +75,7 @@ bool MPEG4DescriptorES::Write(SPL::BitstreamWriter& writer) const {
             w.PutU16(dependsOn_ES_ID);
         }
         if (URL_Flag) {
-            const uint8_t n = static_cast<uint8_t>(std::min<size_t>(URLstring.size(), 0xFF));
-            w.PutByte(n);
-            w.PutBytes(URLstring.data(), n);
+            WriteURLString(w, URLstring);
         }
         if (OCRstreamFlag) {
             w.PutU16(OCR_ES_Id);
@@ -95,6 +88,16 @@ bool MPEG4DescriptorES::Write(SPL::BitstreamWriter& writer) const {
         }
     });
     return true;
+}
+
+const MPEG4DescriptorES* FindESDescriptorById(const std::vector<std::unique_ptr<MPEG4DescriptorES>>& list,
+                                              uint16_t esId) {
+    for (const std::unique_ptr<MPEG4DescriptorES>& es : list) {
+        if (es->ES_ID == esId) {
+            return es.get();
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace SPL_MPEG4

@@ -3,6 +3,7 @@
 // with its decoder configuration and its SL configuration.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "parser/containers/mpeg4/MPEG4DescriptorDecoderConfig.h"
@@ -57,5 +58,10 @@ public:
     MPEG4DescriptorDecoderConfig decoderConfig;
     uint8_t valid = 0;
 };
+
+// The ES descriptor with ES_ID esId among those an object descriptor holds,
+// or null.
+const MPEG4DescriptorES* FindESDescriptorById(const std::vector<std::unique_ptr<MPEG4DescriptorES>>& list,
+                                              uint16_t esId);
 
 }  // namespace SPL_MPEG4

@@ -52,4 +52,20 @@ void MPEG4DescriptorHeader::WriteSizeField(SPL::BitstreamWriter& writer, uint32_
     }
 }
 
+bool ReadURLString(const uint8_t*& p, uint32_t& left, std::vector<uint8_t>& url) {
+    if (left < 1 || left - 1 < p[0]) {
+        return false;
+    }
+    url.assign(p + 1, p + 1 + p[0]);
+    left -= 1u + p[0];
+    p += 1u + p[0];
+    return true;
+}
+
+void WriteURLString(SPL::BitstreamWriter& writer, const std::vector<uint8_t>& url) {
+    const uint8_t n = static_cast<uint8_t>(std::min<size_t>(url.size(), 0xFF));
+    writer.PutByte(n);
+    writer.PutBytes(url.data(), n);
+}
+
 }  // namespace SPL_MPEG4

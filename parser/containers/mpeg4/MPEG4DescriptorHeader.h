@@ -4,6 +4,7 @@
 // each, the top bit set on every byte but the last.
 
 #include <cstdint>
+#include <vector>
 
 #include "parser/framework/BitstreamWriter.h"
 
@@ -55,5 +56,12 @@ void WriteMPEG4Descriptor(SPL::BitstreamWriter& writer, uint8_t tag, WriteConten
         writer.PutBits(0, static_cast<uint8_t>(8 - writer.GetBitPosition()));
     }
 }
+
+// The URL_length byte and the URL bytes behind it, at p with left bytes, as
+// the descriptors with a URL_Flag carry them; p and left are moved past them.
+// False, with nothing moved, when the URL runs past left.
+bool ReadURLString(const uint8_t*& p, uint32_t& left, std::vector<uint8_t>& url);
+// URL_length and the URL, cut at the 255 bytes the length byte can count.
+void WriteURLString(SPL::BitstreamWriter& writer, const std::vector<uint8_t>& url);
 
 }  // namespace SPL_MPEG4

@@ -87,12 +87,9 @@ bool MPEG4DescriptorIOD::Parse(const uint8_t* data, uint32_t size, uint32_t& con
     p += kFixedSize;
     left -= kFixedSize;
     if (URL_Flag) {
-        if (left < 1 || left - 1 < p[0]) {
+        if (!ReadURLString(p, left, URLstring)) {
             return false;
         }
-        URLstring.assign(p + 1, p + 1 + p[0]);
-        left -= 1u + p[0];
-        p += 1u + p[0];
     } else {
         if (left < kProfileSize) {
             return false;
@@ -117,9 +114,7 @@ void MPEG4DescriptorIOD::WriteInitialObjectDescriptor(SPL::BitstreamWriter& writ
         w.PutBits(includeInlineProfileLevelFlag, 1);
         w.PutBits(0x0F, 4);
         if (URL_Flag) {
-            const uint8_t n = static_cast<uint8_t>(std::min<size_t>(URLstring.size(), 0xFF));
-            w.PutByte(n);
-            w.PutBytes(URLstring.data(), n);
+            WriteURLString(w, URLstring);
         } else {
             w.PutByte(ODProfileLevelIndication);
             w.PutByte(sceneProfileLevelIndication);
@@ -146,12 +141,7 @@ bool MPEG4DescriptorIOD::Write(SPL::BitstreamWriter& writer) const {
 }
 
 const MPEG4DescriptorES* MPEG4DescriptorIOD::FindESDescriptor(uint16_t esId) const {
-    for (const std::unique_ptr<MPEG4DescriptorES>& es : esDescriptors) {
-        if (es->ES_ID == esId) {
-            return es.get();
-        }
-    }
-    return nullptr;
+    return FindESDescriptorById(esDescriptors, esId);
 }
 
 }  // namespace SPL_MPEG4

@@ -52,12 +52,9 @@ bool MPEG4DescriptorOD::Parse(const uint8_t* data, uint32_t size, uint32_t& cons
     p += kFixedSize;
     left -= kFixedSize;
     if (URL_Flag) {
-        if (left < 1 || left - 1 < p[0]) {
+        if (!ReadURLString(p, left, URLstring)) {
             return false;
         }
-        URLstring.assign(p + 1, p + 1 + p[0]);
-        left -= 1u + p[0];
-        p += 1u + p[0];
     }
     valid = 1;
     Walk(p, left, depth + 1);
@@ -70,9 +67,7 @@ bool MPEG4DescriptorOD::Write(SPL::BitstreamWriter& writer) const {
         w.PutBits(URL_Flag, 1);
         w.PutBits(0x1F, 5);
         if (URL_Flag) {
-            const uint8_t n = static_cast<uint8_t>(std::min<size_t>(URLstring.size(), 0xFF));
-            w.PutByte(n);
-            w.PutBytes(URLstring.data(), n);
+            WriteURLString(w, URLstring);
         }
         for (const std::unique_ptr<MPEG4DescriptorES>& es : esDescriptors) {
             es->Write(w);
@@ -96,12 +91,7 @@ void MPEG4DescriptorOD::MergeESDescriptors(const MPEG4DescriptorOD& other) {
 }
 
 const MPEG4DescriptorES* MPEG4DescriptorOD::FindESDescriptor(uint16_t esId) const {
-    for (const std::unique_ptr<MPEG4DescriptorES>& es : esDescriptors) {
-        if (es->ES_ID == esId) {
-            return es.get();
-        }
-    }
-    return nullptr;
+    return FindESDescriptorById(esDescriptors, esId);
 }
 
 }  // namespace SPL_MPEG4

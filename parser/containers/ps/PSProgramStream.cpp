@@ -37,6 +37,25 @@ uint32_t ExpectedKindOf(const SPL::StreamIdentifier& id) {
     return kind;
 }
 
+// Bytes of a pack header: its fixed fields, then pack_stuffing_length bytes.
+int32_t PackHeaderBytes(const PackHeaderEvent& event) {
+    constexpr uint32_t kStuffingLengthByte = 13;
+    if (event.GetData() == nullptr || event.GetSize() <= kStuffingLengthByte) {
+        return static_cast<int32_t>(event.GetSize());
+    }
+    return static_cast<int32_t>(kStuffingLengthByte + 1 + (event.GetData()[kStuffingLengthByte] & 0x07));
+}
+
+// A header the container does not pass on is consumed whole, so that the
+// parse loop neither looks for start codes inside it nor, when it is the
+// last header of an input, hands it over a second time with the next.
+bool Consumed(bool handled, SPL::ConsumeInfo* info, int32_t bytes) {
+    if (info != nullptr) {
+        info->consumed = bytes;
+    }
+    return handled;
+}
+
 }  // namespace
 
 PSProgramStream::PSProgramStream() { mapNotice_.Set(0, nullptr, 0, false, false); }
@@ -56,16 +75,16 @@ void PSProgramStream::CreateStreams(PSProgramStream& target) {
 
 bool PSProgramStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
     if (auto* pack = dynamic_cast<PackHeaderEvent*>(event)) {
-        return OnPackHeader(pack);
+        return Consumed(OnPackHeader(pack), info, PackHeaderBytes(*pack));
     }
     if (auto* pes = dynamic_cast<PESHeaderEvent*>(event)) {
         return OnPacket(pes, info);
     }
     if (auto* system = dynamic_cast<SystemHeaderEvent*>(event)) {
-        return OnSystemHeader(system);
+        return Consumed(OnSystemHeader(system), info, system->GetHeader()->GetHeaderLength() + 6);
     }
     if (auto* map = dynamic_cast<MapEvent*>(event)) {
-        return OnPSMap(map);
+        return Consumed(OnPSMap(map), info, map->GetHeader()->GetProgramStreamMapLength() + 6);
     }
     return false;
 }

@@ -73,7 +73,9 @@ public:
     virtual PSStreamDetector* CreateDetector(const SPL::StreamIdentifier& identifier, uint32_t kind);
 
     // By the event's run-time type to the typed handlers; false for any other
-    // kind.
+    // kind. Pack headers, system headers and maps are consumed whole (the
+    // parse loop would otherwise hand the last of an input over again with
+    // the next).
     bool OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) override;
     // To the current stream; true without one.
     bool OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,

@@ -56,11 +56,17 @@ public:
 
     // A packet event to OnPVAPacket; false for any other kind.
     bool OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) override;
+    // To the current stream; true without one.
     bool OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
                 bool discontinuity) override;
+    // Every stream's Reset; no current stream. The streams stay.
     void Reset() override;
 
+    // The map entry with exactly this identifier, else the placeholder of its
+    // stream id.
     PVAEStream* FindStream(const SPL::StreamIdentifier& identifier) override;
+    // The stream becomes a child, the map entry of its identifier and the
+    // current stream; state 1. Nothing for null.
     void AddStream(PVAEStream* stream) override;
     void OnDetectorReleased(PVAStreamDetector* detector) override;
 

@@ -6,6 +6,20 @@
 
 namespace SPL_SS {
 
+namespace {
+
+// A header the container does not pass on is consumed whole, so that the
+// parse loop neither looks for start codes inside it nor, when it is the
+// last header of an input, hands it over a second time with the next.
+bool Consumed(bool handled, SPL::ConsumeInfo* info, int32_t bytes) {
+    if (info != nullptr) {
+        info->consumed = bytes;
+    }
+    return handled;
+}
+
+}  // namespace
+
 void SSSystemStream::RemoveChild(SPL::BaseRelation* child) {
     streams_.Forget(child);
     SPL::BaseRelation::RemoveChild(child);
@@ -15,13 +29,13 @@ void SSSystemStream::Close() { streams_.CloseAll(); }
 
 bool SSSystemStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
     if (auto* pack = dynamic_cast<PackEvent*>(event)) {
-        return OnPackHeader(pack);
+        return Consumed(OnPackHeader(pack), info, static_cast<int32_t>(SSHdrPack::kSize));
     }
     if (auto* packet = dynamic_cast<PacketEvent*>(event)) {
         return OnPacket(packet, info);
     }
     if (auto* system = dynamic_cast<SystemHeaderEvent*>(event)) {
-        return OnSystemHeader(system);
+        return Consumed(OnSystemHeader(system), info, system->GetHeader()->GetHeaderLength() + 6);
     }
     return false;
 }

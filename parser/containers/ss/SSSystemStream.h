@@ -63,12 +63,21 @@ public:
     // A new placeholder; null when it cannot be allocated.
     virtual SSStreamDetector* CreateDetector(const SPL::StreamIdentifier& identifier, uint32_t kind);
 
+    // By the event's run-time type to the typed handlers; false for any other
+    // kind. Pack and system headers are consumed whole (the parse loop would
+    // otherwise hand the last of an input over again with the next).
     bool OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) override;
+    // To the current stream; true without one.
     bool OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
                 bool discontinuity) override;
+    // Every stream's Reset; no current stream. The streams stay.
     void Reset() override;
 
+    // The map entry with exactly this identifier, else the placeholder of its
+    // stream id.
     SSESStream* FindStream(const SPL::StreamIdentifier& identifier) override;
+    // The stream becomes a child, the map entry of its identifier and the
+    // current stream; state 3. Nothing for null.
     void AddStream(SSESStream* stream) override;
     void OnDetectorReleased(SSStreamDetector* detector) override;
 

@@ -5,8 +5,7 @@
 namespace SPL_H264 {
 
 bool H264HdrAccessUD::IsStartCode(const uint8_t* data, int32_t size) {
-    startCodeLength = StartCodeLength(data, size);
-    return startCodeLength != 0 && (data[startCodeLength] & 0x1F) == kNalAccessUnitDelimiter;
+    return IsStartCodeOfType(data, size, kNalAccessUnitDelimiter, startCodeLength);
 }
 
 bool H264HdrAccessUD::Parse(const uint8_t* data, int32_t size) {

@@ -5,8 +5,7 @@
 namespace SPL_H264 {
 
 bool H264HdrFiller::IsStartCode(const uint8_t* data, int32_t size) {
-    startCodeLength = StartCodeLength(data, size);
-    return startCodeLength != 0 && (data[startCodeLength] & 0x1F) == kNalFiller;
+    return IsStartCodeOfType(data, size, kNalFiller, startCodeLength);
 }
 
 bool H264HdrFiller::Parse(const uint8_t* data, int32_t size) {

@@ -34,6 +34,22 @@ NalHeaderByte SplitNalHeader(uint8_t b) {
                          static_cast<uint8_t>(b & 0x1F)};
 }
 
+bool IsStartCodeOfType(const uint8_t* data, int32_t size, uint8_t type, uint8_t& length) {
+    length = StartCodeLength(data, size);
+    return length != 0 && (data[length] & 0x1F) == type;
+}
+
+bool ReadNalHeaderOfType(const uint8_t* nal, int32_t size, uint8_t type, uint8_t& nal_ref_idc,
+                         uint8_t& nal_unit_type) {
+    if (nal == nullptr || size < 1) {
+        return false;
+    }
+    const NalHeaderByte header = SplitNalHeader(nal[0]);
+    nal_ref_idc = header.nal_ref_idc;
+    nal_unit_type = header.nal_unit_type;
+    return header.forbidden_zero_bit == 0 && nal_unit_type == type;
+}
+
 bool H264HdrNU::IsStartCode(const uint8_t* data, int32_t size) {
     startCodeLength = StartCodeLength(data, size);
     return startCodeLength != 0;

@@ -35,6 +35,30 @@ struct NalHeaderByte {
 };
 NalHeaderByte SplitNalHeader(uint8_t b);
 
+// Sets length as StartCodeLength does; true when it is not 0 and the NAL
+// unit behind the start code has nal_unit_type type.
+bool IsStartCodeOfType(const uint8_t* data, int32_t size, uint8_t type, uint8_t& length);
+
+// The NAL header byte at nal, size bytes from there: stores nal_ref_idc and
+// nal_unit_type when there is a byte; true when forbidden_zero_bit is 0 and
+// the type is type.
+bool ReadNalHeaderOfType(const uint8_t* nal, int32_t size, uint8_t type, uint8_t& nal_ref_idc,
+                         uint8_t& nal_unit_type);
+
+// The Annex B parse of a record that reads bare NAL units: record's start
+// code test, then parseNal(nal, size) on the NAL unit behind it, with the
+// start code's length kept in record.startCodeLength.
+template <typename Record, typename ParseNal>
+bool ParseBehindStartCode(Record& record, const uint8_t* data, int32_t size, ParseNal&& parseNal) {
+    if (!record.IsStartCode(data, size)) {
+        return false;
+    }
+    const uint8_t length = record.startCodeLength;
+    const bool parsed = parseNal(data + length, size - length);
+    record.startCodeLength = length;
+    return parsed;
+}
+
 class H264HdrNU : public SPL::BaseHeaderSimple {
 public:
     H264HdrNU() = default;

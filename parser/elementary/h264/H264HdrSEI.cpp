@@ -106,8 +106,7 @@ bool H264HdrSEI::Parse(const uint8_t* /*data*/, int32_t /*size*/) {
 }
 
 bool H264HdrSEI::IsStartCode(const uint8_t* data, int32_t size) {
-    startCodeLength = StartCodeLength(data, size);
-    return startCodeLength != 0 && (data[startCodeLength] & 0x1F) == kNalSEI;
+    return IsStartCodeOfType(data, size, kNalSEI, startCodeLength);
 }
 
 bool H264HdrSEI::HasPayloadType(uint32_t payloadType) const {

@@ -66,33 +66,21 @@ bool H264HdrSeqParSet::HasChromaSyntax(uint8_t profile) {
 }
 
 bool H264HdrSeqParSet::IsStartCode(const uint8_t* data, int32_t size) {
-    startCodeLength = StartCodeLength(data, size);
-    return startCodeLength != 0 && (data[startCodeLength] & 0x1F) == kNalSPS;
+    return IsStartCodeOfType(data, size, kNalSPS, startCodeLength);
 }
 
 bool H264HdrSeqParSet::Parse(const uint8_t* data, int32_t size) {
     Reset();
     cut_ = false;
-    if (!IsStartCode(data, size)) {
-        return false;
-    }
-    const uint8_t length = startCodeLength;
-    const bool parsed = ParseNalUnit(data + length, size - length);
-    startCodeLength = length;
-    return parsed;
+    return ParseBehindStartCode(*this, data, size,
+                                [this](const uint8_t* nal, int32_t nalSize) { return ParseNalUnit(nal, nalSize); });
 }
 
 bool H264HdrSeqParSet::ParseNalUnit(const uint8_t* nal, int32_t size) {
     Reset();
     startCodeLength = 0;
     cut_ = false;
-    if (nal == nullptr || size < 1) {
-        return false;
-    }
-    const NalHeaderByte header = SplitNalHeader(nal[0]);
-    nal_ref_idc = header.nal_ref_idc;
-    nal_unit_type = header.nal_unit_type;
-    if (header.forbidden_zero_bit != 0 || nal_unit_type != kNalSPS) {
+    if (!ReadNalHeaderOfType(nal, size, kNalSPS, nal_ref_idc, nal_unit_type)) {
         return false;
     }
     SPL::BitstreamReader reader(true);

@@ -38,13 +38,9 @@ bool H264HdrSlice::ParseWithParSets(const uint8_t* data, int32_t size, const H26
                                     const H264HdrPictParSet& pps) {
     Reset();
     cut_ = false;
-    if (!IsStartCode(data, size)) {
-        return false;
-    }
-    const uint8_t length = startCodeLength;
-    const bool parsed = ParseFromNalHeader(data + length, size - length, sps, pps);
-    startCodeLength = length;
-    return parsed;
+    return ParseBehindStartCode(*this, data, size, [&](const uint8_t* nal, int32_t nalSize) {
+        return ParseFromNalHeader(nal, nalSize, sps, pps);
+    });
 }
 
 bool H264HdrSlice::ParseNalUnit(const uint8_t* nal, int32_t size, const H264HdrSeqParSet& sps,

@@ -1,6 +1,7 @@
 #pragma once
 // Builds header bytes for the video header tests: a start code followed by
-// bit fields, most significant bit first.
+// bit fields, most significant bit first; and the small byte-vector helpers
+// those tests share.
 
 #include "parser/framework/BitstreamWriter.h"
 
@@ -34,6 +35,15 @@ inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> p
     std::vector<uint8_t> all;
     for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
+}
+
+// The size as the parsers take it.
+inline int32_t Size(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size()); }
+
+// The bytes from index from up to index to.
+inline std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+    return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                bytes.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 }  // namespace VideoTest

@@ -20,6 +20,7 @@ namespace StreamFixture {
 using VideoTest::Concat;
 using VideoTest::Feed;
 using VideoTest::Field;
+using VideoTest::Size;
 using VideoTest::StartCodeWith;
 
 // The fields, most significant bit first, padded with zero bits to a whole byte.
@@ -36,7 +37,11 @@ inline std::vector<uint8_t> Pack(const std::vector<Field>& fields) {
 // picture data.
 inline std::vector<uint8_t> Filler(size_t n) { return std::vector<uint8_t>(n, 0x5A); }
 
-inline int32_t Size(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size()); }
+// A copy of the bytes a detector kept (GetData, GetDataSize).
+template <typename Detector>
+std::vector<uint8_t> Bytes(const Detector& d) {
+    return std::vector<uint8_t>(d.GetData(), d.GetData() + d.GetDataSize());
+}
 
 inline std::vector<uint8_t> Prefix(const std::vector<uint8_t>& bytes, size_t n) {
     return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));

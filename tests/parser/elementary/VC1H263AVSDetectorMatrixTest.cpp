@@ -17,6 +17,7 @@
 #include "tests/parser/elementary/avs/AVSBuilder.h"
 #include "tests/parser/elementary/h263/H263Builder.h"
 #include "tests/parser/elementary/vc1/VC1Builder.h"
+#include "tests/parser/elementary/support/DetectorMatrix.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@
 #include <vector>
 
 namespace {
+
+using DetectorMatrix::AllStreams;
+using DetectorMatrix::DetectPieceByPieceWithFresh;
 
 enum class Format { kVC1, kH263, kAVS, kOther };
 
@@ -87,22 +91,6 @@ std::vector<Sample> Fixtures() {
     return fixtures;
 }
 
-// Every stream that has an oracle, relative to tests/data.
-std::vector<std::string> AllStreams() {
-    namespace fs = std::filesystem;
-    const fs::path root(TestData::Path(""));
-    const std::string suffix = ".streams.txt";
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).generic_string();
-        if (entry.is_regular_file() && relative.ends_with(suffix)) {
-            names.push_back(relative.substr(0, relative.size() - suffix.size()));
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool IsBareH263(const std::string& name) { return std::filesystem::path(name).extension() == ".h263"; }
 
 TEST(VC1H263AVSDetectorMatrixTest, FixturesAreDetectedByTheirOwnDetectorOnly) {
@@ -148,28 +136,6 @@ TEST(VC1H263AVSDetectorMatrixTest, TestStreamsAreRefusedUnlessBareH263) {
     EXPECT_EQ(h263, 3u);
 }
 
-// As the detection set does: detect on what has arrived, drop what lies
-// before the resume position, append the next piece and try again.
-template <typename Detector, typename Detect>
-bool DetectPieceByPiece(const std::vector<uint8_t>& bytes, size_t piece, Detect detect) {
-    std::vector<uint8_t> window;
-    for (size_t next = 0; next < bytes.size();) {
-        const size_t take = std::min(piece, bytes.size() - next);
-        window.insert(window.end(), bytes.begin() + static_cast<std::ptrdiff_t>(next),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(next + take));
-        next += take;
-        Detector detector;
-        if (detect(detector, window)) return true;
-        const uint8_t* resume = detector.GetResumePosition();
-        if (resume != nullptr) {
-            EXPECT_GE(resume, window.data());
-            EXPECT_LE(resume, window.data() + window.size());
-            window.erase(window.begin(), window.begin() + (resume - window.data()));
-        }
-    }
-    return false;
-}
-
 TEST(VC1H263AVSDetectorMatrixTest, PieceByPieceFromTheResumePosition) {
     auto vc1 = [](SPL_VC1::VC1StreamDescriptor& d, const std::vector<uint8_t>& w) {
         return d.Detect(w.data(), StreamFixture::Size(w));
@@ -190,12 +156,14 @@ TEST(VC1H263AVSDetectorMatrixTest, PieceByPieceFromTheResumePosition) {
     }
     for (const auto& [s, pieces] : samples) {
         for (size_t piece : pieces) {
-            EXPECT_EQ(DetectPieceByPiece<SPL_VC1::VC1StreamDescriptor>(s.bytes, piece, vc1), s.format == Format::kVC1)
+            EXPECT_EQ(DetectPieceByPieceWithFresh<SPL_VC1::VC1StreamDescriptor>(s.bytes, piece, vc1),
+                      s.format == Format::kVC1)
                 << s.name << " " << piece;
-            EXPECT_EQ(DetectPieceByPiece<SPL_H263::H263StreamDescriptor>(s.bytes, piece, h263),
+            EXPECT_EQ(DetectPieceByPieceWithFresh<SPL_H263::H263StreamDescriptor>(s.bytes, piece, h263),
                       s.format == Format::kH263)
                 << s.name << " " << piece;
-            EXPECT_EQ(DetectPieceByPiece<SPL_AVS::AVSStreamDetector>(s.bytes, piece, avs), s.format == Format::kAVS)
+            EXPECT_EQ(DetectPieceByPieceWithFresh<SPL_AVS::AVSStreamDetector>(s.bytes, piece, avs),
+                      s.format == Format::kAVS)
                 << s.name << " " << piece;
         }
     }

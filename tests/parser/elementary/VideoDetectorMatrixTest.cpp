@@ -3,6 +3,7 @@
 // streams of its own format and refuse all others.
 #include "parser/elementary/mpeg4/MPEG4StreamDescriptor.h"
 #include "parser/elementary/ves/VESStreamDetector.h"
+#include "tests/parser/elementary/support/DetectorMatrix.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,8 @@
 
 namespace {
 
-// Every stream that has an oracle, relative to tests/data.
-std::vector<std::string> AllStreams() {
-    namespace fs = std::filesystem;
-    const fs::path root(TestData::Path(""));
-    const std::string suffix = ".streams.txt";
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).generic_string();
-        if (entry.is_regular_file() && relative.ends_with(suffix)) {
-            names.push_back(relative.substr(0, relative.size() - suffix.size()));
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using DetectorMatrix::AllStreams;
+using DetectorMatrix::DetectPieceByPiece;
 
 bool Carries(const std::string& name, const std::set<std::string>& codecs) {
     for (const TestData::OracleStream& s : TestData::ReadStreamsOracle(name)) {
@@ -84,27 +72,6 @@ TEST(VideoDetectorMatrixTest, OnlyTheRightDetectorAccepts) {
         EXPECT_EQ(DetectMpeg4(bytes), expected.mpeg4) << name;
     }
     EXPECT_GE(bareVideo, 8u);
-}
-
-// As the detection set does: detect on what has arrived, drop what lies
-// before the resume position, append the next piece and try again.
-template <typename Detect>
-bool DetectPieceByPiece(const std::vector<uint8_t>& bytes, size_t piece, Detect detect) {
-    std::vector<uint8_t> window;
-    for (size_t next = 0; next < bytes.size();) {
-        const size_t take = std::min(piece, bytes.size() - next);
-        window.insert(window.end(), bytes.begin() + static_cast<std::ptrdiff_t>(next),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(next + take));
-        next += take;
-        const uint8_t* resume = nullptr;
-        if (detect(window, &resume)) return true;
-        if (resume != nullptr) {
-            EXPECT_GE(resume, window.data());
-            EXPECT_LE(resume, window.data() + window.size());
-            window.erase(window.begin(), window.begin() + (resume - window.data()));
-        }
-    }
-    return false;
 }
 
 TEST(VideoDetectorMatrixTest, PieceByPieceFromTheResumePosition) {

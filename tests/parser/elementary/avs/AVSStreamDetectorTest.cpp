@@ -10,11 +10,8 @@ namespace {
 
 using AVSFixture::Sequence;
 using SPL_AVS::AVSStreamDetector;
+using StreamFixture::Bytes;
 using StreamFixture::Size;
-
-std::vector<uint8_t> Bytes(const AVSStreamDetector& d) {
-    return std::vector<uint8_t>(d.GetData(), d.GetData() + d.GetDataSize());
-}
 
 TEST(AVSStreamDetectorTest, EveryFrameRateCodeIsDetected) {
     for (uint8_t code = 0; code < 16; ++code) {

@@ -12,11 +12,8 @@ namespace {
 
 using SPL_H263::H263HdrPicture;
 using SPL_H263::H263StreamDescriptor;
+using StreamFixture::Bytes;
 using StreamFixture::Size;
-
-std::vector<uint8_t> Bytes(const H263StreamDescriptor& d) {
-    return std::vector<uint8_t>(d.GetData(), d.GetData() + d.GetDataSize());
-}
 
 TEST(H263StreamDescriptorTest, DetectsTheRealStreams) {
     struct Case {

@@ -25,8 +25,7 @@ using SPL_MPEG4::MPEG4TimeState;
 using VideoTest::StartCodeWith;
 using VideoTest::VolBytes;
 using VideoTest::VolOptions;
-
-int32_t Size(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size()); }
+using VideoTest::Size;
 
 MPEG4HdrVidObjLayer Layer(const VolOptions& o) {
     const std::vector<uint8_t> bytes = VolBytes(o);

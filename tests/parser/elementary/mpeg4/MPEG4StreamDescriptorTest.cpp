@@ -11,13 +11,8 @@ namespace {
 
 using SPL_MPEG4::MPEG4StreamDescriptor;
 using VideoTest::Concat;
-
-int32_t Size(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size()); }
-
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
-    return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                                bytes.begin() + static_cast<std::ptrdiff_t>(to));
-}
+using VideoTest::Size;
+using VideoTest::Slice;
 
 // mpeg4.m4v starts with VOS (0), visual object (5), VO (11), VOL (15), GOV
 // (31) and the I-VOP (38); the P-VOP after it is at 6676, a B-VOP at 8357.

@@ -9,12 +9,9 @@
 namespace {
 
 using SPL_VC1::VC1StreamDescriptor;
+using StreamFixture::Bytes;
 using StreamFixture::Size;
 using VC1Fixture::Sequence;
-
-std::vector<uint8_t> Bytes(const VC1StreamDescriptor& d) {
-    return std::vector<uint8_t>(d.GetData(), d.GetData() + d.GetDataSize());
-}
 
 TEST(VC1StreamDescriptorTest, DetectsAnAdvancedProfileStream) {
     const Sequence s = VC1Fixture::FullSequence();

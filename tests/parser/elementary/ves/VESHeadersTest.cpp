@@ -23,6 +23,7 @@ using SPL_VES::VESPictureCodingExt;
 using SPL_VES::VESPictureHdr;
 using SPL_VES::VESSeqExt;
 using SPL_VES::VESSeqHdr;
+using VideoTest::Size;
 using VideoTest::StartCodeWith;
 
 struct SeqFields {
@@ -61,8 +62,6 @@ std::vector<uint8_t> GopBytes(uint32_t drop, uint32_t h, uint32_t m, uint32_t ma
     return StartCodeWith(0xB8, {{drop, 1}, {h, 5}, {m, 6}, {marker, 1}, {s, 6}, {p, 6}, {closed, 1}, {broken, 1}},
                          1);
 }
-
-int32_t Size(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size()); }
 
 TEST(VESHeadersTest, FreshRecordsAreZeroAndInvalid) {
     const VESSeqHdr seq;

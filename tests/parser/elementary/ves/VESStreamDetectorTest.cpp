@@ -13,13 +13,8 @@ using SPL_VES::VESPictureHdr;
 using SPL_VES::VESStreamDetector;
 using VideoTest::Concat;
 using VideoTest::StartCodeWith;
-
-int32_t Size(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size()); }
-
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
-    return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                                bytes.begin() + static_cast<std::ptrdiff_t>(to));
-}
+using VideoTest::Size;
+using VideoTest::Slice;
 
 std::vector<uint8_t> SeqHdr() {
     return StartCodeWith(0xB3, {{720, 12}, {576, 12}, {2, 4}, {3, 4}, {20000, 18}, {1, 1}, {112, 10}, {0, 3}});
