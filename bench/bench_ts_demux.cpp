@@ -7,6 +7,7 @@
 // whole source pumped 64 KiB at a time through the transport stream, its PID
 // streams, their PES streams and the embedded MPEG video and audio parsers.
 
+#include "bench/PumpedFeed.h"
 #include "parser/containers/ts/TSStreamPID.h"
 #include "parser/containers/ts/TSTransportStream.h"
 #include "parser/containers/ts/TSTransportStreamParser.h"
@@ -237,25 +238,24 @@ const Bytes& Source() {
     return source;
 }
 
-// Pumps the first end bytes through the loop by its caller rules, 64 KiB at
-// a time, while afterEach answers true; the last bytes as the end of input
-// when end is the source's end.
-template <typename Step>
-void Pump(Loop& loop, const Bytes& source, size_t end, Step afterEach) {
+// The first bytes, 64 KiB more at a time, until detection is complete or
+// the probe is used up, as the data parser's first pass does.
+void Probe(Loop& loop, const Bytes& source) {
+    SPL_TS::TSTransportStream& ts = loop.GetStream();
+    const size_t probe = std::min(kProbeSize, source.size());
     size_t start = 0;
-    size_t next = 0;
-    while (next < end) {
-        next = std::min(end, next + kPump);
-        loop.Process(start, source.data() + start, static_cast<int32_t>(next - start), false, false);
+    size_t end = 0;
+    while (end < probe) {
+        end = std::min(probe, end + kPump);
+        loop.Process(start, source.data() + start, static_cast<int32_t>(end - start), false, false);
         if (loop.GetSkipSize() > 0) {
-            start = next = std::min(end, next + static_cast<size_t>(loop.GetSkipSize()));
+            start = end = std::min(probe, end + static_cast<size_t>(loop.GetSkipSize()));
         } else {
             start += static_cast<size_t>(loop.GetProcessedSize());
         }
-        if (!afterEach()) return;
-    }
-    if (end == source.size()) {
-        loop.ProcessEndOfInput(start, source.data() + start, static_cast<int32_t>(end - start), false, false);
+        if (ts.DetectAll(false)) {
+            return;
+        }
     }
 }
 
@@ -280,11 +280,11 @@ void BM_TransportStreamDemux(benchmark::State& state) {
         loop->GetParser().SetWindow(188);
         loop->GetConsumer().SetPacketSize(188);
         SPL_TS::TSTransportStream& ts = loop->GetStream();
-        Pump(*loop, source, kProbeSize, [&ts] { return !ts.DetectAll(false); });
+        Probe(*loop, source);
         ts.DetectAll(true);
         ts.CreateDetectedStreams();
         loop->Reset();
-        Pump(*loop, source, source.size(), [] { return true; });
+        Bench::FeedPumped(*loop, source, kPump);
         loop->Close();
         streams = ParsedStreams(ts);
         benchmark::DoNotOptimize(streams);

@@ -10,10 +10,14 @@ inline constexpr uint8_t kStartCode[3] = {0x00, 0x00, 0x01};
 inline constexpr uint32_t kPrefixSize = SPL_PS::PSPesPacket::kPrefixSize;
 inline constexpr uint32_t kFixedSize = SPL_PS::PSPesPacket::kFixedHeaderSize;
 
-// The bytes a PES header at data occupies, as far as size bytes tell:
-// kFixedSize while its header data length is not among them.
+// The bytes a PES header at data occupies, as far as its first size bytes
+// tell: never more than the whole header, so that a cut header is completed
+// byte for byte.
 inline uint32_t HeaderSizeOf(const uint8_t* data, uint32_t size) {
-    if (size >= 4 && !SPL_PS::PSPesPacket::HasOptionalHeader(data[3])) {
+    if (size < 4) {
+        return 4;  // the stream_id decides the rest
+    }
+    if (!SPL_PS::PSPesPacket::HasOptionalHeader(data[3])) {
         return kPrefixSize;
     }
     if (size < kFixedSize) {

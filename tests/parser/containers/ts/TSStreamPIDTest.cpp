@@ -179,7 +179,7 @@ TEST(TSStreamPIDTest, NoPSIStrayPIDsWithoutADetectableStreamIdGetNoPlaceholder) 
 TEST(TSStreamPIDTest, PESHeaderCutByItsPacketIsCompletedFromTheNext) {
     const Bytes payload = Pattern(300, 5);
     const Bytes pes = Pes(0xE0, payload, 123456, 120000);  // a 19-byte header
-    for (const int field : {183 - 1, 183 - 5, 183 - 12, 183 - 18}) {
+    for (const int field : {183 - 1, 183 - 2, 183 - 3, 183 - 5, 183 - 12, 183 - 18}) {
         SCOPED_TRACE(field);
         uint8_t counter = 0;
         const std::vector<Bytes> packets = TSTest::PacketizePES(kPID, pes, counter, field);
@@ -193,6 +193,22 @@ TEST(TSStreamPIDTest, PESHeaderCutByItsPacketIsCompletedFromTheNext) {
         EXPECT_EQ(r.payload, payload);
         EXPECT_EQ(r.misplaced, 0u);
     }
+}
+
+TEST(TSStreamPIDTest, HeaderWithoutOptionalFieldsCutBeforeItsStreamId) {
+    // private_stream_2 has a 6-byte header; only its first two bytes are in
+    // the first packet.
+    const Bytes payload = Pattern(250, 9);
+    uint8_t counter = 0;
+    const std::vector<Bytes> packets = TSTest::PacketizePES(kPID, PSTest::PlainPesPacket(0xBF, payload), counter, 181);
+    const Bytes psi = PSI(0x02);
+    const auto run = SinglePass(TSTest::Join({psi, TSTest::Concat(packets)}));
+    const TSTest::PIDRecord& r = run->recorder.records.at(kPID);
+    ASSERT_EQ(r.headers.size(), 1u);
+    EXPECT_EQ(r.headers[0].streamId, 0xBF);
+    EXPECT_EQ(r.headers[0].position, psi.size() + 4 + 182);
+    EXPECT_EQ(r.payload, payload);
+    EXPECT_EQ(r.misplaced, 0u);
 }
 
 TEST(TSStreamPIDTest, CutHeaderIsDroppedAtAGapOrANewUnitStart) {
