@@ -1,5 +1,6 @@
 #include "parser/containers/ps/PSPESStream.h"
 
+#include "parser/containers/DeliveredOverlap.h"
 #include "parser/containers/ps/PSPacketStart.h"
 
 #include <algorithm>
@@ -123,15 +124,8 @@ bool PSPESStream::OnData(uint64_t position, const uint8_t* data, int32_t size, S
 
     // Bytes before the end position were taken with an earlier input.
     uint32_t overlap = 0;
-    if (endPosition_ > position) {
-        const uint64_t d = endPosition_ - position;
-        if (d >= n) {
-            return false;
-        }
-        overlap = static_cast<uint32_t>(d);
-        data += overlap;
-        n -= overlap;
-        position += overlap;
+    if (!SPL::SkipDeliveredBytes(endPosition_, position, data, n, overlap)) {
+        return false;
     }
 
     const uint32_t skipped = std::min(headerSkip_, n);

@@ -1,5 +1,6 @@
 #include "parser/containers/pva/PVAEStream.h"
 
+#include "parser/containers/DeliveredOverlap.h"
 #include "parser/containers/ps/PSPesPacket.h"
 
 #include <algorithm>
@@ -68,15 +69,8 @@ bool PVAEStream::OnData(uint64_t position, const uint8_t* data, int32_t size, SP
     }
     auto n = static_cast<uint32_t>(size);
     uint32_t overlap = 0;
-    if (endPosition_ > position) {
-        const uint64_t d = endPosition_ - position;
-        if (d >= n) {
-            return false;
-        }
-        overlap = static_cast<uint32_t>(d);
-        data += overlap;
-        n -= overlap;
-        position += overlap;
+    if (!SPL::SkipDeliveredBytes(endPosition_, position, data, n, overlap)) {
+        return false;
     }
     const uint32_t taken = std::min(remaining_, n);
     remaining_ -= taken;

@@ -1,5 +1,6 @@
 #include "parser/containers/ss/SSESStream.h"
 
+#include "parser/containers/DeliveredOverlap.h"
 #include "parser/containers/ss/SSPacketStart.h"
 
 #include <algorithm>
@@ -78,15 +79,8 @@ bool SSESStream::OnData(uint64_t position, const uint8_t* data, int32_t size, SP
     }
     auto n = static_cast<uint32_t>(size);
     uint32_t overlap = 0;
-    if (endPosition_ > position) {
-        const uint64_t d = endPosition_ - position;
-        if (d >= n) {
-            return false;
-        }
-        overlap = static_cast<uint32_t>(d);
-        data += overlap;
-        n -= overlap;
-        position += overlap;
+    if (!SPL::SkipDeliveredBytes(endPosition_, position, data, n, overlap)) {
+        return false;
     }
 
     uint32_t taken = 0;
