@@ -14,11 +14,19 @@ function(dmx_apply_sanitizers)
   endif()
 endfunction()
 
-# dmx_add_library(NAME DIR [DEPS ...]): a static library of every .cpp below DIR.
+# dmx_add_library(NAME DIR [EXTRA_DIRS ...] [DEPS ...]): a static library of
+# every .cpp below DIR (and below each EXTRA_DIRS folder, for folders that
+# refer to each other and so build as one library).
 function(dmx_add_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${dir}/*.h")
+  cmake_parse_arguments(ARG "" "" "EXTRA_DIRS;DEPS" ${ARGN})
+  set(sources "")
+  set(headers "")
+  foreach(d ${dir} ${ARG_EXTRA_DIRS})
+    file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS "${d}/*.cpp")
+    file(GLOB_RECURSE dir_headers CONFIGURE_DEPENDS "${d}/*.h")
+    list(APPEND sources ${dir_sources})
+    list(APPEND headers ${dir_headers})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_compile_options(${name} PRIVATE ${DMX_WARNINGS})
