@@ -50,6 +50,10 @@ make() {  # make NAME ffmpeg-arguments...; VFLAGS=+ildct... adds codec flags to 
   echo "$name: $(stat -c %s "$name") bytes"
 }
 
+flat_oracle() {  # ffprobe's format and streams, key=value lines; run from the file's own folder
+  (cd "$(dirname "$1")" && ffprobe -v error -show_format -show_streams -of flat "$(basename "$1")") > "$1.flat.txt"
+}
+
 programs_oracle() {  # ffprobe's programs, PMT PIDs and per-stream stream types, key=value CSV
   ffprobe -v error -show_programs -show_streams -of csv=nokey=0 "$1" > "$1.programs.csv"
 }
