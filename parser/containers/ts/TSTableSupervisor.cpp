@@ -63,7 +63,8 @@ bool TSTableSupervisor::IsSectionPID(uint16_t pid) {
     return currentPAT.IsValid() && sectionPIDs.count(pid) != 0;
 }
 
-bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size) {
+bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size,
+                                      bool discontinuity) {
     currentSLConfig = nullptr;
     const TSPacketHdr* header = event.GetHeader();
     if (header == nullptr || event.GetData() == nullptr) {
@@ -90,6 +91,9 @@ bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& 
     }
     if (kind == SectionKind_Network) {
         return true;
+    }
+    if (discontinuity) {
+        DropPartialSections(pid, kind);
     }
     if (kind == SectionKind_14496) {
         currentSLConfig = FindSectionSLConfig(pid);
@@ -236,6 +240,26 @@ TSTableSupervisor::Fed TSTableSupervisor::Feed14496(const uint8_t* data, uint32_
                                                *currentSLConfig);
     }
     return fed;
+}
+
+void TSTableSupervisor::DropPartialSections(uint16_t pid, uint32_t kind) {
+    switch (kind) {
+        case kKindPAT:
+            scratchPAT.DropPartialSection();
+            break;
+        case SectionKind_PMT: {
+            const auto it = pmtAccumulators.find(pid);
+            if (it != pmtAccumulators.end()) {
+                it->second->DropPartialSection();
+            }
+            break;
+        }
+        case SectionKind_14496:
+            section14496.DropPartialSection();
+            break;
+        default:
+            break;
+    }
 }
 
 void TSTableSupervisor::OnPAT(TSTablePAT& pat) {

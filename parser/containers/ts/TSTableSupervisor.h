@@ -80,8 +80,9 @@ public:
     // and size receive the payload span (from the first section starting in
     // the packet, when it starts one); they are left alone for a PID that is
     // no section PID or a packet without payload. True when a section was
-    // delivered.
-    bool ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size);
+    // delivered. discontinuity: a packet of the PID was lost before this
+    // one, so a section still being accumulated on it is dropped.
+    bool ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size, bool discontinuity = false);
 
     // The first PMT entry with this elementary_PID, programs in ascending
     // program_number, entries in order.
@@ -117,6 +118,8 @@ private:
     Fed FeedPAT(const uint8_t* data, uint32_t size, bool start);
     Fed FeedPMT(uint16_t pid, const uint8_t* data, uint32_t size, bool start);
     Fed Feed14496(const uint8_t* data, uint32_t size, bool start);
+    // Forgets the sections of the PID still being accumulated.
+    void DropPartialSections(uint16_t pid, uint32_t kind);
     // The SL configuration of the 14496 section stream on pid: that of the
     // initial object descriptor's ES descriptor whose ES_ID a PMT entry for
     // the PID names. Null when none is known.
