@@ -136,6 +136,8 @@ uint32_t TSTable::CompleteSizeField(const uint8_t* data, uint32_t size) {
     return taken;
 }
 
+void TSTable::KeepFirstBytes(uint32_t n) { accumulated = std::min(accumulated, n); }
+
 void TSTable::DropPartialSection() {
     if (accumulated != 0 && !IsComplete()) {
         accumulated = 0;

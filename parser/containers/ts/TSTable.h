@@ -53,6 +53,9 @@ public:
     // Forgets a section still being accumulated (its next piece was lost); a
     // complete one stays.
     void DropPartialSection();
+    // Keeps only the first n bytes accumulated, so that the section goes on
+    // from there with other bytes (n no more than those accumulated).
+    void KeepFirstBytes(uint32_t n);
 
     bool IsComplete() const { return expected != 0 && accumulated == expected; }
     const uint8_t* GetSectionData() const { return buffer.get(); }

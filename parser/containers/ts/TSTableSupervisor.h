@@ -118,6 +118,10 @@ private:
     Fed FeedPAT(const uint8_t* data, uint32_t size, bool start);
     Fed FeedPMT(uint16_t pid, const uint8_t* data, uint32_t size, bool start);
     Fed Feed14496(const uint8_t* data, uint32_t size, bool start);
+    // Compares a continuation of a repeated PMT with the held section from
+    // matched on; when equal, advances matched and sets fed.taken.
+    static bool ContinueRepeat(const TSTablePMT& held, uint32_t& matched, const uint8_t* data, uint32_t size,
+                               Fed& fed);
     // Forgets the sections of the PID still being accumulated.
     void DropPartialSections(uint16_t pid, uint32_t kind);
     // The SL configuration of the 14496 section stream on pid: that of the
@@ -129,6 +133,9 @@ private:
     TSTablePAT currentPAT;
     std::map<uint16_t, std::unique_ptr<TSTablePMT>> pmtAccumulators;
     std::map<uint16_t, std::unique_ptr<TSTablePMT>> programMap;
+    // PIDs whose held PMT is being repeated across packets: the bytes
+    // compared equal so far.
+    std::map<uint16_t, uint32_t> repeatChecks;
     TSSection14496 section14496;
     SPL_MPEG4::MPEG4DescriptorIOD iod;
     std::map<uint16_t, SectionPID> sectionPIDs;
