@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -37,6 +38,21 @@ TEST(WineHarnessSelfTest, DISABLED_ThrowOnWorkerThread) {
 }
 
 TEST(WineHarnessSelfTest, DISABLED_Abort) { std::abort(); }
+
+// The report must not wait for the C runtime's stderr stream, which another
+// thread may be holding when the program fails.
+TEST(WineHarnessSelfTest, DISABLED_AbortWhileStderrIsLocked) {
+    HANDLE locked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(locked, nullptr);
+    std::thread holder([locked] {
+        _lock_file(stderr);
+        SetEvent(locked);
+        Sleep(INFINITE);
+    });
+    holder.detach();
+    WaitForSingleObject(locked, INFINITE);
+    std::abort();
+}
 
 TEST(WineHarnessSelfTest, DISABLED_Hang) { Sleep(INFINITE); }
 
