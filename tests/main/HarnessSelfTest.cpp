@@ -13,6 +13,23 @@
 
 namespace {
 
+// A start that Wine fails, as the runner sees it: with
+// DMX_HARNESS_FAIL_FIRST_START naming a file that does not exist, the
+// program makes it and ends before main; the next start removes it and runs.
+// A file that cannot be made fails every start.
+const bool kFailedStart = [] {
+    char path[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA("DMX_HARNESS_FAIL_FIRST_START", path, sizeof path);
+    if (n == 0 || n >= sizeof path || DeleteFileA(path)) {
+        return false;
+    }
+    const HANDLE mark = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (mark != INVALID_HANDLE_VALUE) {
+        CloseHandle(mark);
+    }
+    ExitProcess(1);
+}();
+
 void WriteThroughNull() {
     volatile int* nowhere = nullptr;
     *nowhere = 1;

@@ -2,7 +2,8 @@
 // anywhere (a test body, a worker thread, a destructor after the last test)
 // must fail the run at once and say so, and never wait on a dialog; the
 // closing summary line lets the runner tell a finished run from one that
-// died early with a misleading status.
+// died early with a misleading status, and the opening line one that Wine
+// never started from one that failed.
 
 #include <windows.h>
 
@@ -94,6 +95,9 @@ class SummaryPrinter : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Tells the runner that the program itself runs (see tools/wine-run.sh).
+    std::printf("dmx-tests: started\n");
+    std::fflush(stdout);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(ReportUnhandledException);
     std::set_terminate(ReportTerminate);
