@@ -188,6 +188,37 @@ TEST_F(DemuxerFilterTest, IIndexConfigIsTheNavigationManagersAnswer) {
     }
 }
 
+// A filter whose Init fails as its navigation manager does.
+class FailingInitFilter : public DemuxerFilter {
+public:
+    explicit FailingInitFilter(HRESULT failure) : DemuxerFilter(nullptr, nullptr), failure_(failure) {}
+
+protected:
+    DMX::NavManager* NewNavManager(HRESULT* result) override {
+        if (failure_ == E_OUTOFMEMORY) return nullptr;  // as a failed allocation
+        DMX::NavManager* manager = DemuxerFilter::NewNavManager(result);
+        *result = failure_;
+        return manager;
+    }
+
+private:
+    HRESULT failure_;
+};
+
+TEST_F(DemuxerFilterTest, AFailedInitLeavesNothingBehind) {
+    for (HRESULT failure : {E_OUTOFMEMORY, E_FAIL, VFW_E_NOT_FOUND}) {
+        SCOPED_TRACE(failure);
+        HRESULT hr = S_OK;
+        EXPECT_EQ(DemuxerFilter::Complete(new FailingInitFilter(failure), &hr, true), nullptr);
+        EXPECT_EQ(hr, failure);
+        // Settings are saved only by a filter that loaded them.
+        EXPECT_FALSE(UserKeyExists(SettingsKey(L"player.exe")));
+    }
+    HRESULT hr = S_OK;
+    EXPECT_EQ(DemuxerFilter::Complete(nullptr, &hr, false), nullptr);
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+}
+
 TEST_F(DemuxerFilterTest, PinsAreTheInputThenTheOutputs) {
     IBaseFilter* filter = Create(DMX::CLSID_MpegDemultiplexer);
     ASSERT_NE(filter, nullptr);
