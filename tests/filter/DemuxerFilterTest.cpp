@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/DemuxerSettingIds.h"
@@ -326,6 +328,26 @@ TEST_F(DemuxerFilterTest, OutputPinsJoinAndLeaveThePinList) {
     filter->RemoveAllOutputPins();
     EXPECT_EQ(filter->GetPinCount(), 1);
     EXPECT_EQ(filter->GetPin(1), nullptr);
+    filter->NonDelegatingRelease();
+}
+
+// A pin whose activation runs out of memory.
+class ThrowingPin : public DMX::DemuxerPinInput {
+public:
+    ThrowingPin(DemuxerFilter* filter, HRESULT* result) : DMX::DemuxerPinInput(filter, result) {}
+    HRESULT Active() override { throw std::bad_alloc(); }
+};
+
+TEST_F(DemuxerFilterTest, AnExceptionDuringPauseIsAnUnexpectedFailure) {
+    auto* filter = static_cast<DemuxerFilter*>(DemuxerFilter::CreateDemuxer(nullptr, nullptr));
+    ASSERT_NE(filter, nullptr);
+    filter->NonDelegatingAddRef();
+    HRESULT hr = S_OK;
+    filter->OnStreamAdded(new ThrowingPin(filter, &hr), nullptr);
+    EXPECT_EQ(filter->Pause(), E_UNEXPECTED);
+    // The filter lock was released: another thread can take it.
+    std::thread other([filter] { EXPECT_EQ(filter->Stop(), S_OK); });
+    other.join();
     filter->NonDelegatingRelease();
 }
 
