@@ -137,50 +137,44 @@ std::vector<RoadCase> RoadCases() {
 INSTANTIATE_TEST_SUITE_P(Streams, InputRoadStreamTest, ::testing::ValuesIn(RoadCases()),
                          [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
-TEST_F(InputRoadTest, UnalignedSeekStartsAtExactlyItsByte) {
-    for (LONG alignment : {512, 4096}) {
-        SCOPED_TRACE(alignment);
-        TearDown();
-        Build(TestFiles::PatternBytes(300000), Mode::AllBut187, alignment);
-        ASSERT_EQ(Connect(), S_OK);
-        ASSERT_EQ(impl_->InputPin()->Seek(12345 * UNITS, kNoStop, false), S_OK);
-        ASSERT_EQ(graph_->Run(), S_OK);
-        ASSERT_TRUE(stage_->WaitForEnds(1, kWait));
-        graph_->Stop();
-        EXPECT_EQ(stage_->Faults(), "");
-        const auto passes = stage_->Passes();
-        ASSERT_EQ(passes.size(), 1u);
-        ExpectWholePass(passes[0], 12345);
-    }
-}
+struct SeekCase {
+    const char* name;
+    LONG alignment;
+    int64_t start;
+    bool shortFirstRead;  // the first read delivers only 100 bytes
+};
 
-// The first buffer of a pass holds little after the skipped bytes, so it
-// waits for the next one: the skip is owed, never parsed later.
-TEST_F(InputRoadTest, SkipOwedWhileTheFirstBufferWaits) {
-    Build(TestFiles::PatternBytes(300000), Mode::All, 65536);
+class InputRoadSeekTest : public InputRoadTest, public ::testing::WithParamInterface<SeekCase> {};
+
+// A pass from an unaligned start parses from exactly that byte: the bytes
+// read before it (the read is aligned down) are skipped, however long the
+// first buffer waits for more, and never parsed later.
+TEST_P(InputRoadSeekTest, StartsAtExactlyItsByte) {
+    const SeekCase& c = GetParam();
+    Build(TestFiles::PatternBytes(300000), Mode::AllBut187, c.alignment);
+    if (c.shortFirstRead) source_->AddFault(ReadFault::Short(c.start - c.start % c.alignment, 100, 1));
     ASSERT_EQ(Connect(), S_OK);
-    ASSERT_EQ(impl_->InputPin()->Seek(65436 * UNITS, kNoStop, false), S_OK);  // 100 bytes after the skip
+    ASSERT_EQ(impl_->InputPin()->Seek(c.start * UNITS, kNoStop, false), S_OK);
     ASSERT_EQ(graph_->Run(), S_OK);
     ASSERT_TRUE(stage_->WaitForEnds(1, kWait));
     graph_->Stop();
     EXPECT_EQ(stage_->Faults(), "");
     const auto passes = stage_->Passes();
     ASSERT_EQ(passes.size(), 1u);
-    ExpectWholePass(passes[0], 65436);
+    if (c.shortFirstRead) {
+        EXPECT_TRUE(passes[0].bytes.empty()) << "the short read ends the pass before the start: nothing to parse";
+    } else {
+        ExpectWholePass(passes[0], c.start);
+    }
 }
 
-// A first buffer shorter than the skip parses nothing (no negative count).
-TEST_F(InputRoadTest, ShortFirstBufferBeforeTheStartParsesNothing) {
-    Build(TestFiles::PatternBytes(100000), Mode::All, 4096);
-    source_->AddFault(ReadFault::Short(8192, 100, 1));  // the first read delivers 100 of 4096
-    ASSERT_EQ(Connect(), S_OK);
-    ASSERT_EQ(impl_->InputPin()->Seek(10000 * UNITS, kNoStop, false), S_OK);
-    ASSERT_EQ(graph_->Run(), S_OK);
-    ASSERT_TRUE(stage_->WaitForEnds(1, kWait));
-    graph_->Stop();
-    EXPECT_EQ(stage_->Faults(), "");
-    EXPECT_EQ(stage_->Consumed(), 0) << "the short read ends the pass before the range start";
-}
+INSTANTIATE_TEST_SUITE_P(Starts, InputRoadSeekTest,
+                         ::testing::Values(SeekCase{"Align512", 512, 12345, false},
+                                           SeekCase{"Align4096", 4096, 12345, false},
+                                           // 100 bytes after the skip: the first buffer waits.
+                                           SeekCase{"SkipOwedWhileTheFirstBufferWaits", 65536, 65436, false},
+                                           SeekCase{"ShortFirstBufferBeforeTheStart", 4096, 10000, true}),
+                         [](const ::testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InputRoadTest, RangeStopEndsThePass) {
     Build(TestFiles::PatternBytes(500000), Mode::All, 512);
