@@ -8,6 +8,18 @@
 
 namespace FilterTest {
 
+void SetInitDataLength(IBaseFilter* filter, uint32_t bytes) {
+    IModuleConfig* config = nullptr;
+    ASSERT_EQ(filter->QueryInterface(IID_IModuleConfig, reinterpret_cast<void**>(&config)), S_OK);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_UI4;
+    value.ulVal = bytes;
+    EXPECT_EQ(config->SetValue(&DMX::ParamId::InitDataLength, &value), S_OK);
+    EXPECT_EQ(config->CommitChanges(nullptr), S_OK);
+    config->Release();
+}
+
 InputRoadFixture::~InputRoadFixture() = default;
 
 void InputRoadFixture::Build(const std::vector<uint8_t>& bytes, RecordingStage::Mode mode, LONG alignment,
@@ -25,17 +37,7 @@ void InputRoadFixture::Build(const std::vector<uint8_t>& bytes, RecordingStage::
     ASSERT_NE(demuxer_, nullptr);
     impl_ = Impl(demuxer_);
     impl_->SetParseStage(stage_.get());
-    if (initDataLength != 0) {
-        IModuleConfig* config = nullptr;
-        ASSERT_EQ(demuxer_->QueryInterface(IID_IModuleConfig, reinterpret_cast<void**>(&config)), S_OK);
-        VARIANT value;
-        VariantInit(&value);
-        value.vt = VT_UI4;
-        value.ulVal = initDataLength;
-        EXPECT_EQ(config->SetValue(&DMX::ParamId::InitDataLength, &value), S_OK);
-        EXPECT_EQ(config->CommitChanges(nullptr), S_OK);
-        config->Release();
-    }
+    if (initDataLength != 0) SetInitDataLength(demuxer_, initDataLength);
     ASSERT_EQ(graph_->AddFilter(source_, WSTR("Source")), S_OK);
     ASSERT_EQ(graph_->AddFilter(demuxer_, WSTR("Demultiplexer")), S_OK);
 }

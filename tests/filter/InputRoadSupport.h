@@ -16,6 +16,9 @@
 
 namespace FilterTest {
 
+// "Init data length" of the filter, committed.
+void SetInitDataLength(IBaseFilter* filter, uint32_t bytes);
+
 class InputRoadFixture : public FilterFixture {
 protected:
     ~InputRoadFixture() override;

@@ -8,7 +8,9 @@
 
 #include <random>
 
+#include "config/DemuxerSettingIds.h"
 #include "tests/filter/FilterTestSupport.h"
+#include "tests/filter/InputRoadSupport.h"
 #include "tests/filter/RecordingStage.h"
 #include "tests/platform/host/TempFile.h"
 #include "tests/support/TestData.h"
@@ -45,6 +47,7 @@ protected:
         ASSERT_NE(demuxer_, nullptr);
         impl_ = Impl(demuxer_);
         impl_->SetParseStage(stage_.get());
+        SetInitDataLength(demuxer_, 0x100000);  // 16 buffers: the block wraps often
         ASSERT_EQ(graph_->Add(demuxer_, L"Demultiplexer"), S_OK);
         ASSERT_EQ(graph_->ConnectDirect(source_.Get(), demuxer_), S_OK);
     }
