@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             BYTE* buffer = nullptr;
             sample->GetPointer(&buffer);
             int64_t want = properties.cbBuffer;
-            if (op % 16 == 0) want = op % 7;  // a short read
+            if (op % 16 == 0 && op % 7 < want) want = op % 7;  // a short read
             if (want > length - position) want = length - position;
             if (want < 0) want = 0;
             for (int64_t i = 0; i < want; ++i) buffer[i] = SourceByte(position + i);
