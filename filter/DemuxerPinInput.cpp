@@ -48,6 +48,8 @@ DemuxerPinInput::DemuxerPinInput(DemuxerFilter* filter, HRESULT* result)
 
 DemuxerPinInput::~DemuxerPinInput() {
     puller_.Disconnect();
+    // A run still held would keep the allocator's decommit from completing.
+    if (sequential_ != nullptr) sequential_->Flush();
     sequential_ = nullptr;
 }
 
