@@ -212,6 +212,9 @@ void DemuxerFilter::RemoveAllOutputPins() {
     NotifyEvent(EC_GRAPH_CHANGED, 0, 0);
 }
 
-void DemuxerFilter::FlushDataRoad() { dispatcher_.Flush(); }
+void DemuxerFilter::FlushDataRoad() {
+    dispatcher_.Flush();
+    receivePath_.Flush();
+}
 
 }  // namespace DMX

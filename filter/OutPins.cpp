@@ -55,4 +55,14 @@ void OutPins::InactivateAll() {
     for (CBasePin* pin : listed_) pin->Inactive();
 }
 
+bool OutPins::KeepReading() {
+    CAutoLock lock(this);
+    return keepReading_;
+}
+
+void OutPins::SetKeepReading(bool keepReading) {
+    CAutoLock lock(this);
+    keepReading_ = keepReading;
+}
+
 }  // namespace DMX

@@ -38,10 +38,16 @@ public:
     // Active, or Inactive, on every pin in order; results ignored.
     void ActivateAll();
     void InactivateAll();
+    // Whether the pull thread goes on reading: true while some connected
+    // output pin has not delivered end of stream. Until the pins report
+    // that, the answer is the value SetKeepReading gave (true at first).
+    bool KeepReading();
+    void SetKeepReading(bool keepReading);
 
 private:
     std::vector<CBasePin*> listed_;
     std::vector<std::unique_ptr<CBasePin>> owned_;
+    bool keepReading_ = true;
 };
 
 }  // namespace DMX
