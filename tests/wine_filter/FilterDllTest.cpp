@@ -20,11 +20,11 @@
 #include "platform/dshow/FilterData.h"
 #include "tests/wine/FilterModule.h"
 #include "tests/wine/WineGraph.h"
+#include "tests/wine/WinePrograms.h"
 
 namespace WineTest {
 namespace {
 
-constexpr DWORD kProgramTimeoutMs = 60000;
 constexpr DWORD kDemuxerMerit = 0x00800100;
 constexpr DWORD kStreamParserMerit = 0x00400000;
 const wchar_t kSettingsKey[] = L"Software\\Zelmora\\Zelmora MPEG Demultiplexer";
@@ -40,30 +40,7 @@ std::wstring GuidText(REFGUID guid) {
 
 std::wstring Dll() { return WindowsPath(DMX_FILTER_DLL); }
 
-long RunProgram(std::wstring commandLine) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return -1;
-    long result = -1;
-    DWORD exitCode = 0;
-    if (WaitForSingleObject(process.hProcess, kProgramTimeoutMs) == WAIT_OBJECT_0 &&
-        GetExitCodeProcess(process.hProcess, &exitCode))
-        result = static_cast<long>(exitCode);
-    else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return result;
-}
-
-long Regsvr32(bool unregister) {
-    std::wstring command = L"regsvr32.exe /s ";
-    if (unregister) command += L"/u ";
-    return RunProgram(command + L"\"" + Dll() + L"\"");
-}
+long Regsvr32(bool unregister) { return WineTest::Regsvr32(Dll(), unregister); }
 
 bool KeyExists(HKEY root, const std::wstring& path) {
     HKEY key = nullptr;
