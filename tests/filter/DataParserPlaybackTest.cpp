@@ -48,6 +48,7 @@
 #include "parser/framework/ParserProcessor.h"
 #include "tests/filter/FilterTestSupport.h"
 #include "tests/filter/support/OpenHarness.h"
+#include "tests/parser/containers/PayloadCollector.h"
 #include "tests/parser/containers/ps/PSTestSupport.h"
 #include "tests/parser/containers/ts/TSDemuxTestSupport.h"
 #include "tests/parser/elementary/StreamFixtureSupport.h"
@@ -245,41 +246,7 @@ TEST_F(DataParserPlayback, BareVideoPicturesWhateverTheCut) {
 
 // ---- containers ----
 
-using Key = std::pair<uint8_t, uint8_t>;
-
-// Each stream's payload (less a private-stream-1 substream's 4 header
-// bytes, which ffmpeg does not extract either), by stream id and substream.
-template <typename Container, typename ES>
-class Collector : public SPL::BaseNotify {
-public:
-    Collector(Container& container, uint32_t addedState) : container_(container), addedState_(addedState) {}
-    void OnEvent(SPL::StreamStateHelper* helper) override {
-        if (helper == static_cast<SPL::StreamStateHelper*>(&container_)) {
-            if (container_.GetState() == addedState_ && container_.GetCurrentStream() != nullptr) {
-                container_.GetCurrentStream()->AddListener(this);
-            }
-            return;
-        }
-        auto* stream = dynamic_cast<ES*>(helper);
-        if (stream == nullptr || stream->GetEvent() == nullptr) return;
-        const SPL::BaseEvent* event = stream->GetEvent();
-        const SPL::StreamIdentifier& id = stream->GetStreamId();
-        if (event != &stream->GetPayloadEvent()) {
-            owed_[stream] = id.IsPrivateStream1() ? 4 : 0;
-            return;
-        }
-        const uint32_t skip = std::min(owed_[stream], event->GetSize());
-        owed_[stream] -= skip;
-        Bytes& out = payloads[Key(id.streamId, id.substreamId)];
-        out.insert(out.end(), event->GetData() + skip, event->GetData() + event->GetSize());
-    }
-    std::map<Key, Bytes> payloads;
-
-private:
-    Container& container_;
-    uint32_t addedState_;
-    std::map<const ES*, uint32_t> owed_;
-};
+using Key = ContainerTest::PayloadKey;
 
 struct ContainerCase {
     const char* file;
@@ -299,12 +266,11 @@ void ExpectContainerPayloads(const ContainerCase& c, uint32_t kind, uint32_t add
         ASSERT_EQ(opened.Open(), S_OK);
         ASSERT_NE(factory.last, nullptr);
         S& container = factory.last->loop.GetStream();
-        Collector<S, ES> collector(container, addedState);
-        container.AddListener(&collector);
-        for (const auto& entry : container.GetStreams()) entry.second->AddListener(&collector);
+        ContainerTest::PayloadCollector<S, ES> collector(container, addedState);
+        collector.Attach();
         Play(*opened.Parser(), file, piece);
-        container.RemoveListener(&collector);
-        for (const auto& entry : container.GetStreams()) entry.second->RemoveListener(&collector);
+        collector.Detach();
+        EXPECT_EQ(collector.unexpected, 0);
         for (const TestData::OracleStream& expected : oracle) {
             if (expected.bytes == 0) continue;
             const Key key = c.streams.at(expected.index);
