@@ -12,6 +12,7 @@
 #include "config/pages/PageClassIds.h"
 #include "filter/DemuxerModule.h"
 #include "navigation/IIndexConfig.h"
+#include "navigation/SRStreamVoid.h"
 #include "platform/host/FilterGraph.h"
 #include "tests/filter/FilterTestSupport.h"
 
@@ -318,7 +319,7 @@ TEST_F(DemuxerFilterTest, OutputPinsJoinAndLeaveThePinList) {
     HRESULT hr = S_OK;
     // Any pin stands in for an output pin here.
     auto* pin = new DMX::DemuxerPinInput(filter, &hr);
-    EXPECT_EQ(filter->OnStreamAdded(pin, new DMX::SRStream()), E_NOTIMPL);  // no graph to tell
+    EXPECT_EQ(filter->OnStreamAdded(pin, new DMX::SRStreamVoid(SPL::StreamIdentifier(), 0)), E_NOTIMPL);  // no graph to tell
     EXPECT_EQ(filter->GetPinCount(), 2);
     EXPECT_EQ(filter->GetPin(1), pin);
     EXPECT_EQ(filter->GetSRRoot()->StreamCount(), 1u);
