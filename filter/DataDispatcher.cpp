@@ -2,10 +2,17 @@
 
 namespace DMX {
 
-DataDispatcher::DataDispatcher(DemuxerFilter* filter) : filter_(filter) {}
+DataDispatcher::DataDispatcher(DemuxerFilter* filter) : parser_(this), filter_(filter) {}
 
 DataDispatcher::~DataDispatcher() = default;
 
-void DataDispatcher::Flush() {}
+HRESULT DataDispatcher::Open(IAsyncReader* reader, uint32_t initDataLength) {
+    opening_ = true;
+    const HRESULT hr = parser_.Open(reader, initDataLength);
+    opening_ = false;
+    return hr;
+}
+
+void DataDispatcher::Flush() { parser_.Reset(); }
 
 }  // namespace DMX
