@@ -19,6 +19,7 @@
 
 #include "filter/CSubAllocator.h"
 #include "filter/DeliveryRecord.h"
+#include "filter/DeliveryWindow.h"
 #include "filter/IDemuxStreamInfoImpl.h"
 #include "filter/OutputPinHost.h"
 #include "platform/DShow.h"
@@ -83,6 +84,12 @@ public:
     virtual HRESULT DeliverRecord(const DeliveryRecord& record) = 0;
     // Clears the end-of-stream flag: a seek gives the pin new work.
     virtual void ClearEndOfStream() { endOfStream_ = false; }
+    // The byte range and stop of the pin's stream after the last seek;
+    // nothing is set until the stream has a seek result.
+    virtual DeliveryWindow GetDeliveryWindow() { return DeliveryWindow(); }
+    // Delivery reached the stream's stop position: the video gates take the
+    // pictures around it; other pins have nothing to do.
+    virtual void HandWorkingPositions() {}
 
     OutputPinHost* GetHost() const { return host_; }
     DemuxerPinOutput* GetOutputPin() { return this; }

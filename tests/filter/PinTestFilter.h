@@ -57,11 +57,12 @@ public:
         input_->Release();
     }
 
-    DemuxerPinOutputSimple* AddPin(uint8_t streamId, const CMediaType& type, uint32_t headerSkip = 0) {
+    template <class Pin = DemuxerPinOutputSimple>
+    Pin* AddPin(uint8_t streamId, const CMediaType& type, uint32_t headerSkip = 0, uint32_t program = 1) {
         SPL::StreamIdentifier id;
-        id.Set(1, streamId, 0, 0, 0);
+        id.Set(program, streamId, 0, 0, 0);
         HRESULT hr = S_OK;
-        auto* pin = new DemuxerPinOutputSimple(this, &lock_, &hr, WSTR("Out"), this, id, headerSkip);
+        auto* pin = new Pin(this, &lock_, &hr, WSTR("Out"), this, id, headerSkip);
         pin->AddMediaType(type);
         pins_.Add(pin);
         IncrementPinVersion();
@@ -106,7 +107,7 @@ private:
 // A host graph: the test filter, a recording sink with one input per pin.
 class PinGraph {
 public:
-    explicit PinGraph(int pins, const CMediaType& type = VideoType()) {
+    explicit PinGraph(int pins, const CMediaType& type = VideoType(), int sinkPins = -1) {
         graph_ = new Host::FilterGraph();
         graph_->AddRef();
         filter_ = new PinTestFilter();
@@ -114,7 +115,7 @@ public:
         for (int i = 0; i < pins; ++i) {
             filter_->AddPin(static_cast<uint8_t>(0xE0 + i), type);
         }
-        sink_ = new Host::RecordingSinkFilter(pins);
+        sink_ = new Host::RecordingSinkFilter(sinkPins >= 0 ? sinkPins : pins);
         sink_->AddRef();
         graph_->AddFilter(filter_, WSTR("pins"));
         graph_->AddFilter(sink_, WSTR("sink"));
