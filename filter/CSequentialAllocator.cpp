@@ -306,8 +306,11 @@ HRESULT CSequentialAllocator::Wrap() {
         return S_OK;
     }
     if (pending_ == 0) {
+        // Empty: the run restarts at the buffer handed out next (buffer 0
+        // once the last buffer was handed out; resetting the order instead
+        // would hand out again a buffer still being filled).
         CAutoLock lock(this);
-        read_ = next_ = base_;
+        read_ = next_;
         return S_OK;
     }
     const int64_t size = m_lSize;
@@ -357,6 +360,18 @@ void CSequentialAllocator::Flush() {
         Consume(pending_);
     }
     discontinuity_ = false;
+}
+
+bool CSequentialAllocator::RunHoldsNextBuffer() {
+    if (pending_ == 0 || base_ == nullptr) {
+        return false;
+    }
+    BYTE* next = nullptr;
+    {
+        CAutoLock lock(this);
+        next = next_;
+    }
+    return next >= read_ - (read_ - base_) % m_lSize && next < read_ + pending_;
 }
 
 bool CSequentialAllocator::TakeDiscontinuity() {

@@ -66,6 +66,9 @@ public:
     // Drops the whole run.
     virtual void Flush();
 
+    // Whether the buffer handed out next holds pending bytes: GetBuffer
+    // would wait for the run itself.
+    bool RunHoldsNextBuffer();
     // True once after the run was dropped to keep the buffers in order.
     bool TakeDiscontinuity();
     int64_t PendingCount() const { return pending_; }

@@ -202,6 +202,9 @@ void DemuxerFilter::RemoveAllOutputPins() {
     NotifyEvent(EC_GRAPH_CHANGED, 0, 0);
 }
 
-void DemuxerFilter::FlushDataRoad() { dispatcher_.Flush(); }
+void DemuxerFilter::FlushDataRoad() {
+    dispatcher_.Flush();
+    receivePath_.Flush();
+}
 
 }  // namespace DMX

@@ -19,7 +19,10 @@
 #include "filter/DataDispatcher.h"
 #include "filter/DemuxerIMPEGSplitterSeeking.h"
 #include "filter/DemuxerPinInput.h"
+#include "filter/InputStreamReader.h"
 #include "filter/OutPins.h"
+#include "filter/ParseStage.h"
+#include "filter/ReceivePath.h"
 #include "navigation/NavFilter.h"
 #include "navigation/NavManager.h"
 #include "navigation/SRRoot.h"
@@ -93,6 +96,30 @@ public:
     SRRoot* GetSRRoot() override { return &srRoot_; }
     DemuxerConfig* GetDemuxerConfig() override { return this; }
 
+    // The input pin's calls (DemuxerFilterInput.cpp).
+    // A new connection: makes the source's reader and sizes the input
+    // allocator (65,536-byte buffers, 16 to 1,024 of them, from "Init data
+    // length" and the bit rate). Runs under the filter lock.
+    HRESULT OnConnect(IPin* receivePin);
+    // The connection breaks: no output pins, nothing pending, no reader.
+    HRESULT OnDisconnect();
+    void OnBeginFlush();
+    void OnEndFlush();
+    // The end of a pass, under the receive lock: the pending bytes reach
+    // the parse stage's end of input, then end of stream goes downstream.
+    HRESULT OnEndOfStream();
+    // The pull reader took a new range (it is paused or not yet running).
+    void OnSeek();
+    // One pulled buffer, under the receive lock.
+    HRESULT Receive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart);
+    // Where the received bytes go (not owned); null drops them.
+    void SetParseStage(ParseStage* stage);
+    // The source's reader made at connection, or null.
+    InputStreamReader* SourceReader() { return sourceReader_.get(); }
+    // The number of input buffers of 65,536 bytes for an init data length
+    // and a bit rate (bits per second).
+    static LONG InputBufferCount(uint32_t initDataLength, uint32_t bitRate);
+
     bool IsStreamParser() const { return variant_ != 0; }
     CCritSec* FilterLock() { return &filterLock_; }
     CCritSec* ReceiveLock() { return &receiveLock_; }
@@ -126,6 +153,8 @@ private:
     std::unique_ptr<DemuxerPinInput> input_;
     std::unique_ptr<NavManager> navManager_;
     SRRoot srRoot_;
+    ReceivePath receivePath_;
+    std::unique_ptr<InputStreamReader> sourceReader_;
     uint8_t variant_ = 0;
     // Set once the saved settings were loaded: only then are they saved again.
     bool settingsLoaded_ = false;
