@@ -79,6 +79,7 @@ public:
         SampleRecord entry;
         const AM_SAMPLE2_PROPERTIES& props = m_SampleProps;
         entry.size = props.lActual;
+        entry.address = props.pbBuffer;
         entry.timeValid = (props.dwSampleFlags & AM_SAMPLE_TIMEVALID) != 0;
         entry.stopValid = (props.dwSampleFlags & AM_SAMPLE_STOPVALID) != 0;
         entry.start = props.tStart;

@@ -37,6 +37,7 @@ struct SampleRecord {
     bool typeChanged = false;
     CMediaType type;              // the changed type, when typeChanged
     LONGLONG dataOffset = 0;      // where its bytes start in PinRecord::data
+    const BYTE* address = nullptr;  // the sample's buffer as it arrived
 };
 
 struct PinEvent {
