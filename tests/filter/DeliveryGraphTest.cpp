@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "config/DemuxerSettingIds.h"
@@ -321,6 +323,48 @@ TEST_F(DeliveryGraphTest, RestartOfTheInputFlushesEveryPin) {
         ASSERT_NE(flush + 1, record.events.end());
         EXPECT_EQ((flush + 1)->kind, Host::PinEvent::Kind::NewSegment);
     }
+}
+
+TEST_F(DeliveryGraphTest, HeldSamplesStayIntactAndStopTheReader) {
+    Build();
+    constexpr size_t kHeld = 6;
+    sink_->HoldSamples(2, kHeld);
+    ASSERT_EQ(graph_->Run(), S_OK);
+    // The reader comes round to the held buffers and waits there.
+    size_t received = 0;
+    for (int stable = 0; stable < 20;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        size_t now = 0;
+        for (int i = 0; i < kPins; ++i) {
+            now += sink_->Record(i).samples.size();
+        }
+        stable = (now == received && sink_->HeldCount() == kHeld) ? stable + 1 : 0;
+        received = now;
+    }
+    std::vector<Host::PinRecord> records;
+    for (int i = 0; i < kPins; ++i) {
+        records.push_back(sink_->Record(i));
+    }
+    EXPECT_LT(records[2].data.size(), ExpectedFrom(file_, 0, kPins)[2].bytes.size());
+    for (size_t h = 0; h < kHeld; ++h) {
+        const Host::SampleRecord& held = records[2].samples[h];
+        const int64_t position = held.mediaStart;
+        // Still the file's bytes: nothing was read into the held buffers.
+        ASSERT_EQ(std::vector<uint8_t>(held.address, held.address + held.size),
+                  std::vector<uint8_t>(file_.begin() + position, file_.begin() + position + held.size))
+            << h;
+        // No later sample shares its memory.
+        for (const Host::PinRecord& record : records) {
+            for (const Host::SampleRecord& other : record.samples) {
+                const bool overlaps = other.address < held.address + held.size && held.address < other.address + other.size;
+                EXPECT_FALSE(overlaps && other.mediaStart > position) << h << " at " << other.mediaStart;
+            }
+        }
+    }
+    sink_->ReleaseHeld();
+    LONG code = 0;
+    ASSERT_EQ(graph_->WaitForCompletion(30000, &code), S_OK);
+    ExpectPass(0, false, false);
 }
 
 }  // namespace
