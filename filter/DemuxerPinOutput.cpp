@@ -181,7 +181,7 @@ HRESULT DemuxerPinOutput::Active() {
     queue_.reset();
     hr = S_OK;
     std::unique_ptr<COutputQueue> queue(new (std::nothrow) COutputQueue(
-        GetConnected(), &hr, FALSE, TRUE, 1, FALSE, kQueueListSize, THREAD_PRIORITY_NORMAL, false));
+        GetConnected(), &hr, FALSE, queuedDelivery_ ? TRUE : FALSE, 1, FALSE, kQueueListSize, THREAD_PRIORITY_NORMAL, false));
     if (!queue) {
         return E_OUTOFMEMORY;
     }

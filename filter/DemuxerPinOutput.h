@@ -98,6 +98,9 @@ public:
     bool IsEndOfStreamDelivered() const { return endOfStream_; }
     bool IsWaitingForSync() const { return waitingForSync_; }
     bool HasQueue() const { return queue_ != nullptr; }
+    // Whether the queue made at the next Active delivers on its own worker
+    // thread (true) or on the caller's (for measurements).
+    void SetQueuedDelivery(bool queued) { queuedDelivery_ = queued; }
     size_t OfferedCount() const { return offered_.size(); }
     const CMediaType& Offered(size_t i) const { return *offered_[i]; }
 
@@ -117,6 +120,7 @@ private:
     CSubAllocator* subAllocator_ = nullptr;
     std::unique_ptr<COutputQueue> queue_;
     bool pesConnection_ = false;
+    bool queuedDelivery_ = true;
     bool flushing_ = false;
     CCritSec pinLock_;
     bool endOfStream_ = false;

@@ -35,9 +35,11 @@ public:
     DemuxerPinOutput* GetPin(int i);
     // Appends pin and takes ownership of it (null is ignored).
     void Add(DemuxerPinOutput* pin);
-    // Disconnects every connected pin and its peer.
+    // Disconnects every connected pin and its peer. The caller holds the
+    // filter lock (the pins' lock comes before the list lock).
     void DisconnectAll();
-    // DisconnectAll, then unlists every pin (the list still owns them).
+    // DisconnectAll, then unlists every pin (the list still owns them);
+    // under the filter lock as DisconnectAll.
     void RemoveAll();
     // Active, or Inactive, on every pin in order; results ignored (a pin
     // whose Active failed has no queue and releases what it is given).

@@ -85,7 +85,10 @@ TEST_F(OutPinsTest, RemoveAllDisconnectsBothSidesAndKeepsThePinsAlive) {
     // A host may still hold a pin: its references are the filter's.
     IPin* held = first;
     held->AddRef();
-    Pins().RemoveAll();
+    {
+        CAutoLock lock(graph_->filter_->FilterLock());
+        Pins().RemoveAll();
+    }
     EXPECT_EQ(Pins().GetCount(), 0u);
     EXPECT_FALSE(first->IsConnected());
     IPin* peer = nullptr;

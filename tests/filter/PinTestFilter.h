@@ -52,7 +52,10 @@ public:
         input_->Commit();
     }
     ~PinTestFilter() override {
-        pins_.RemoveAll();
+        {
+            CAutoLock lock(&lock_);
+            pins_.RemoveAll();
+        }
         input_->Decommit();
         input_->Release();
     }
