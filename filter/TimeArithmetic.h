@@ -1,30 +1,19 @@
 #pragma once
-// Saturating arithmetic on 100-ns times. Stream times and thresholds come
-// from hostile input and settings, so sums and differences clamp to the
-// 64-bit range instead of wrapping; distances are exact (unsigned).
+// Distances between 100-ns times for threshold tests. Stream times and
+// thresholds come from hostile input and settings, so distances are exact
+// (unsigned) and a negative threshold holds nothing; sums and differences
+// saturate through TimeLine.
 
 #include <cstdint>
-#include <limits>
+
+#include "navigation/TimeLine.h"
 
 namespace DMX::TimeArithmetic {
 
-constexpr int64_t kUnset = std::numeric_limits<int64_t>::max();
+constexpr int64_t kUnset = TimeLine::kNone;
 
-inline int64_t SaturatingAdd(int64_t a, int64_t b) {
-    int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    }
-    return sum;
-}
-
-inline int64_t SaturatingSub(int64_t a, int64_t b) {
-    int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference)) {
-        return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    }
-    return difference;
-}
+inline int64_t SaturatingAdd(int64_t a, int64_t b) { return TimeLine::Add(a, b); }
+inline int64_t SaturatingSub(int64_t a, int64_t b) { return TimeLine::Subtract(a, b); }
 
 // |a - b|, exact for every pair.
 inline uint64_t Distance(int64_t a, int64_t b) {

@@ -200,7 +200,9 @@ TEST_F(PinFixture, FlushRefusesDeliveryThenWaitsForASyncPoint) {
     }
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::NewSegment, Kind::Sample, Kind::BeginFlush, Kind::EndFlush,
                                         Kind::NewSegment, Kind::Sample}));
-    // The flushed and released samples gave their input buffers back.
+    // Once the queue is gone every sample, flushed or delivered, gave its
+    // input buffer back.
+    ASSERT_EQ(graph_->graph_->Stop(), S_OK);
     for (IMediaSample* sample : reader_) {
         sample->Release();
     }
