@@ -123,8 +123,12 @@ HRESULT STDMETHODCALLTYPE DemuxerFilter::Pause() {
     try {
         if (m_State == State_Stopped) {
             outPins_.ActivateAll();
-            CAutoLock receive(&receiveLock_);
-            FlushDataRoad();
+            {
+                CAutoLock receive(&receiveLock_);
+                FlushDataRoad();
+            }
+            // Without the receive lock: a restart takes the reader's lock
+            // before the receive lock, and Active takes the reader's lock.
             if (input_ != nullptr && input_->IsConnected()) {
                 const HRESULT active = input_->Active();
                 if (FAILED(active)) {
