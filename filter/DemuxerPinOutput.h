@@ -62,6 +62,7 @@ public:
     // A rate that differs from the segment's sends one NewSegment; restart
     // makes the pin wait for a sync point again.
     HRESULT Deliver(const DeliveryRecord& record, bool restart, double rate);
+    using CDynamicOutputPin::Deliver;
     // Builds, stamps and sends one sample viewing the record's bytes.
     HRESULT DeliverSubSample(const DeliveryRecord& record);
     // Takes over the caller's reference. While waiting for a sync point,
