@@ -186,9 +186,10 @@ HRESULT CAdaptivePullPin::Seek(REFERENCE_TIME start, REFERENCE_TIME stop, bool r
         OnSeek();
         return S_OK;
     }
-    // The filter's lock before the reader's: the order of Pause and Stop.
+    // The filter's lock first, as Pause and Stop take it; the reader's own
+    // locks only inside the calls below, never across the flushes (they
+    // take the receive lock).
     OptionalLock outer(OuterLock());
-    CAutoLock access(&m_AccessLock);
     const bool running = ThreadExists() && state_ == kRunning;
     if (running) {
         BeginFlush();

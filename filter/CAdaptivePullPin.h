@@ -23,8 +23,9 @@
 //  4. EndOfStream answering S_OK ends the loop; another answer starts a new
 //     pass only when a Seek has cleared the end-reached flag meanwhile.
 //  5. Locks: the caller's outer lock (OuterLock, the filter's) comes first;
-//     the control operations then serialise on m_AccessLock; the range and
-//     flags have a leaf lock of their own, held around nothing else.
+//     Seek with restart holds it throughout and serialises the seeks; the
+//     control operations serialise on m_AccessLock, which no flush runs
+//     under; the range has a leaf lock of its own, held around nothing else.
 
 #include <atomic>
 #include <cstdint>

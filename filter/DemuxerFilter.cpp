@@ -25,13 +25,10 @@ DemuxerFilter::~DemuxerFilter() {
     SaveSettings();
 }
 
-CUnknown* DemuxerFilter::Create(LPUNKNOWN outer, HRESULT* result, bool streamParser) {
+CUnknown* DemuxerFilter::Complete(DemuxerFilter* filter, HRESULT* result, bool streamParser) {
     HRESULT ignored = S_OK;
     HRESULT& hr = result != nullptr ? *result : ignored;
-    DemuxerFilter* filter = nullptr;
-    try {
-        filter = new DemuxerFilter(outer, &hr);
-    } catch (const std::bad_alloc&) {
+    if (filter == nullptr) {
         hr = E_OUTOFMEMORY;
         return nullptr;
     }
@@ -45,12 +42,24 @@ CUnknown* DemuxerFilter::Create(LPUNKNOWN outer, HRESULT* result, bool streamPar
     return filter;
 }
 
+namespace {
+
+DemuxerFilter* NewFilter(LPUNKNOWN outer, HRESULT* result) {
+    try {
+        return new DemuxerFilter(outer, result);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 CUnknown* WINAPI DemuxerFilter::CreateDemuxer(LPUNKNOWN outer, HRESULT* result) {
-    return Create(outer, result, false);
+    return Complete(NewFilter(outer, result), result, false);
 }
 
 CUnknown* WINAPI DemuxerFilter::CreateStreamParser(LPUNKNOWN outer, HRESULT* result) {
-    return Create(outer, result, true);
+    return Complete(NewFilter(outer, result), result, true);
 }
 
 HRESULT DemuxerFilter::Init() {
@@ -62,6 +71,7 @@ HRESULT DemuxerFilter::Init() {
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+    if (input_ == nullptr || navManager_ == nullptr) return E_OUTOFMEMORY;
     if (FAILED(pinResult)) return pinResult;
     if (FAILED(navResult)) return navResult;
     navManager_->SetInput(input_.get());

@@ -52,6 +52,9 @@ public:
     // Init, else null with the failure in *result (nothing is left behind).
     static CUnknown* WINAPI CreateDemuxer(LPUNKNOWN outer, HRESULT* result);
     static CUnknown* WINAPI CreateStreamParser(LPUNKNOWN outer, HRESULT* result);
+    // The create functions' second half over a constructed filter (null is
+    // E_OUTOFMEMORY): Init, then the variant flag; a failure deletes the filter.
+    static CUnknown* Complete(DemuxerFilter* filter, HRESULT* result, bool streamParser);
 
     DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
@@ -152,8 +155,6 @@ protected:
     virtual HRESULT SaveIndex(const WCHAR* path);
 
 private:
-    static CUnknown* Create(LPUNKNOWN outer, HRESULT* result, bool streamParser);
-
     void LoadSettings();
     void SaveSettings();
     // Resets what the data road holds (the receive lock is held).

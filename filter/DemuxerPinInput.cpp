@@ -48,6 +48,8 @@ DemuxerPinInput::DemuxerPinInput(DemuxerFilter* filter, HRESULT* result)
 
 DemuxerPinInput::~DemuxerPinInput() {
     puller_.Disconnect();
+    // A run still held would keep the allocator's decommit from completing.
+    if (sequential_ != nullptr) sequential_->Flush();
     sequential_ = nullptr;
 }
 
@@ -110,15 +112,27 @@ HRESULT DemuxerPinInput::BreakConnect() {
 }
 
 HRESULT DemuxerPinInput::Active() {
+    active_ = true;
     const HRESULT hr = puller_.Active();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        active_ = false;
+        return hr;
+    }
     return CBaseInputPin::Active();
 }
 
 HRESULT DemuxerPinInput::Inactive() {
+    active_ = false;
     const HRESULT hr = CBaseInputPin::Inactive();
     if (FAILED(hr)) return hr;
     puller_.StopThread();
+    return S_OK;
+}
+
+HRESULT DemuxerPinInput::CheckStreaming() {
+    if (!active_) return VFW_E_WRONG_STATE;
+    if (m_bFlushing) return S_FALSE;
+    if (m_bRunTimeError) return VFW_E_RUNTIME_ERROR;
     return S_OK;
 }
 

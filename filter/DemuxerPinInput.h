@@ -14,6 +14,7 @@
 // Locks: the pin's lock is the filter lock; flushes take the filter lock,
 // then the receive lock; the pull reader's own locks come after both.
 
+#include <atomic>
 #include <cstddef>
 
 #include "filter/CAdaptivePullPin.h"
@@ -48,6 +49,11 @@ public:
     HRESULT BreakConnect() override;
     HRESULT Active() override;
     HRESULT Inactive() override;
+
+    // Streaming from the start of Active to the end of Inactive: the
+    // filter counts as paused only once its pins are active, and the pull
+    // thread may reach the end of a short source before that.
+    HRESULT CheckStreaming() override;
 
     // IPin
     HRESULT STDMETHODCALLTYPE EndOfStream() override;
@@ -107,6 +113,7 @@ private:
     DemuxerFilter* const filter_;
     CImplPullPin puller_;
     CSequentialAllocator* sequential_ = nullptr;  // = m_pAllocator while connected
+    std::atomic<bool> active_{false};
 };
 
 }  // namespace DMX

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/DemuxerSettingIds.h"
@@ -189,6 +191,37 @@ TEST_F(DemuxerFilterTest, IIndexConfigIsTheNavigationManagersAnswer) {
     }
 }
 
+// A filter whose Init fails as its navigation manager does.
+class FailingInitFilter : public DemuxerFilter {
+public:
+    explicit FailingInitFilter(HRESULT failure) : DemuxerFilter(nullptr, nullptr), failure_(failure) {}
+
+protected:
+    DMX::NavManager* NewNavManager(HRESULT* result) override {
+        if (failure_ == E_OUTOFMEMORY) return nullptr;  // as a failed allocation
+        DMX::NavManager* manager = DemuxerFilter::NewNavManager(result);
+        *result = failure_;
+        return manager;
+    }
+
+private:
+    HRESULT failure_;
+};
+
+TEST_F(DemuxerFilterTest, AFailedInitLeavesNothingBehind) {
+    for (HRESULT failure : {E_OUTOFMEMORY, E_FAIL, VFW_E_NOT_FOUND}) {
+        SCOPED_TRACE(failure);
+        HRESULT hr = S_OK;
+        EXPECT_EQ(DemuxerFilter::Complete(new FailingInitFilter(failure), &hr, true), nullptr);
+        EXPECT_EQ(hr, failure);
+        // Settings are saved only by a filter that loaded them.
+        EXPECT_FALSE(UserKeyExists(SettingsKey(L"player.exe")));
+    }
+    HRESULT hr = S_OK;
+    EXPECT_EQ(DemuxerFilter::Complete(nullptr, &hr, false), nullptr);
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+}
+
 TEST_F(DemuxerFilterTest, PinsAreTheInputThenTheOutputs) {
     IBaseFilter* filter = Create(DMX::CLSID_MpegDemultiplexer);
     ASSERT_NE(filter, nullptr);
@@ -296,6 +329,26 @@ TEST_F(DemuxerFilterTest, OutputPinsJoinAndLeaveThePinList) {
     filter->RemoveAllOutputPins();
     EXPECT_EQ(filter->GetPinCount(), 1);
     EXPECT_EQ(filter->GetPin(1), nullptr);
+    filter->NonDelegatingRelease();
+}
+
+// A pin whose activation runs out of memory.
+class ThrowingPin : public DMX::DemuxerPinInput {
+public:
+    ThrowingPin(DemuxerFilter* filter, HRESULT* result) : DMX::DemuxerPinInput(filter, result) {}
+    HRESULT Active() override { throw std::bad_alloc(); }
+};
+
+TEST_F(DemuxerFilterTest, AnExceptionDuringPauseIsAnUnexpectedFailure) {
+    auto* filter = static_cast<DemuxerFilter*>(DemuxerFilter::CreateDemuxer(nullptr, nullptr));
+    ASSERT_NE(filter, nullptr);
+    filter->NonDelegatingAddRef();
+    HRESULT hr = S_OK;
+    filter->OnStreamAdded(new ThrowingPin(filter, &hr), nullptr);
+    EXPECT_EQ(filter->Pause(), E_UNEXPECTED);
+    // The filter lock was released: another thread can take it.
+    std::thread other([filter] { EXPECT_EQ(filter->Stop(), S_OK); });
+    other.join();
     filter->NonDelegatingRelease();
 }
 

@@ -237,6 +237,19 @@ TEST_F(FilterSettingsTest, CommittingCopiesIntoTheRecordAndTheRegistryFlags) {
     EXPECT_TRUE(record.usePTSAsMediaTime);
     EXPECT_FALSE(record.supportTSWithoutPSI);
     EXPECT_EQ(record.indexingMode, 3);
+    // A parameter committed on its own reaches the registry at once too.
+    IParamConfig* param = nullptr;
+    ASSERT_EQ(config->GetParamConfig(&Id::DisableIDRSearch, &param), S_OK);
+    ScopedVariant on;
+    (*on).vt = VT_BOOL;
+    (*on).boolVal = VARIANT_TRUE;
+    EXPECT_EQ(param->SetValue(on.get(), TRUE), S_OK);
+    param->Release();
+    EXPECT_EQ(flags.h264SliceTest, 1);
+    EXPECT_TRUE(impl->GetConfig()->disableIDRSearch);
+    (*on).boolVal = VARIANT_FALSE;
+    EXPECT_EQ(config->SetValue(&Id::DisableIDRSearch, on.get()), S_OK);
+    EXPECT_EQ(config->CommitChanges(nullptr), S_OK);
     // Clearing the registry drops the PTS flag and keeps the slice test.
     impl->GetSRRoot()->Clear();
     EXPECT_EQ(flags.alwaysPTSNavigation, 0);
