@@ -167,7 +167,7 @@ HRESULT DemuxerPinInput::OnSeek() {
     return S_OK;
 }
 
-bool DemuxerPinInput::KeepReading() { return filter_->OutputPins()->AnyPinRunning(); }
+bool DemuxerPinInput::KeepReading() { return filter_->OutputPins()->KeepReading(); }
 
 HRESULT DemuxerPinInput::PulledReceive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart) {
     CAutoLock receive(filter_->ReceiveLock());

@@ -86,4 +86,14 @@ bool OutPins::AnyPinRunning() {
     return false;
 }
 
+bool OutPins::KeepReading() {
+    CAutoLock lock(this);
+    return listed_.empty() ? keepReadingWithoutPins_ : AnyPinRunning();
+}
+
+void OutPins::SetKeepReading(bool keepReading) {
+    CAutoLock lock(this);
+    keepReadingWithoutPins_ = keepReading;
+}
+
 }  // namespace DMX

@@ -52,6 +52,11 @@ public:
     HRESULT ApplyRateAll(double rate);
     // Whether some pin is connected and has not delivered end of stream.
     bool AnyPinRunning();
+    // Whether the pull thread goes on reading: AnyPinRunning once the list
+    // has pins; before that, what SetKeepReading gave (true at first, so an
+    // input is read through for its parse alone).
+    bool KeepReading();
+    void SetKeepReading(bool keepReading);
     // End of stream on every pin for which endsNow says so (a stream whose
     // segment is empty after a seek).
     template <class Predicate>
@@ -75,6 +80,7 @@ private:
 
     std::vector<DemuxerPinOutput*> listed_;
     std::vector<std::unique_ptr<DemuxerPinOutput>> owned_;
+    bool keepReadingWithoutPins_ = true;
 };
 
 }  // namespace DMX

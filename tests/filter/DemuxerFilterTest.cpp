@@ -332,10 +332,12 @@ TEST_F(DemuxerFilterTest, OutputPinsJoinAndLeaveThePinList) {
     filter->NonDelegatingRelease();
 }
 
-// A pin whose activation runs out of memory.
-class ThrowingPin : public DMX::DemuxerPinInput {
+// An output pin whose activation runs out of memory.
+class ThrowingPin : public DMX::DemuxerPinOutputSimple {
 public:
-    ThrowingPin(DemuxerFilter* filter, HRESULT* result) : DMX::DemuxerPinInput(filter, result) {}
+    ThrowingPin(DemuxerFilter* filter, HRESULT* result)
+        : DMX::DemuxerPinOutputSimple(filter, filter->FilterLock(), result, WSTR("Video"), nullptr,
+                                      SPL::StreamIdentifier(), 0) {}
     HRESULT Active() override { throw std::bad_alloc(); }
 };
 
