@@ -194,15 +194,15 @@ TEST(TimeSupervisorTest, SyncGivesTheProgramTheFirstAudioOffset) {
 TEST(TimeSupervisorTest, SyncFallsBackToVideoAndLeavesFarStreams) {
     int64_t tolerance = 15000000;
     TimeSupervisorCommon supervisor(&tolerance);
-    const SPL::StreamIdentifier v = Id(0xE0), other = Id(0xFD), far = Id(0xC0);
+    const SPL::StreamIdentifier v = Id(0xE0), other = Id(0xFD), distant = Id(0xC0);
     supervisor.Process(other, 10100000, kUnset, &keyB);
-    supervisor.Process(far, 500000000, kUnset, &keyA);
+    supervisor.Process(distant, 500000000, kUnset, &keyA);
     supervisor.Process(v, 10000000, kUnset, &keyV);
     supervisor.Process(other, 10300000, kUnset, &keyB);  // "other" is the only candidate
     EXPECT_EQ(supervisor.FindStream(v)->GetOffset(), 10100000);
     supervisor.Process(v, 10500000, kUnset, &keyV);  // now video leads over "other"
     EXPECT_EQ(supervisor.FindStream(v)->GetOffset(), 10100000);
-    EXPECT_EQ(supervisor.FindStream(far)->GetOffset(), 500000000);
+    EXPECT_EQ(supervisor.FindStream(distant)->GetOffset(), 500000000);
     // A program of its own is never aligned with this one.
     const SPL::StreamIdentifier elsewhere = Id(0xC0, 0, 2);
     supervisor.Process(elsewhere, 10200000, kUnset, &keyS);
