@@ -134,6 +134,9 @@ HRESULT CAdaptivePullPin::Active() {
         }
     }
     state_ = kRunning;
+    // Every run starts a new pass over the range: the end of an earlier one
+    // must not end it after its first buffer.
+    endReached_ = false;
     return static_cast<HRESULT>(CallWorker(kRun));
 }
 

@@ -1,8 +1,14 @@
 #include "filter/DataDispatcher.h"
 
+#include "filter/DemuxerFilter.h"
+
 namespace DMX {
 
-DataDispatcher::DataDispatcher(DemuxerFilter* filter) : parser_(this), filter_(filter) {}
+// The supervisor reads the jump threshold of the settings record at each use.
+DataDispatcher::DataDispatcher(DemuxerFilter* filter)
+    : parser_(this),
+      filter_(filter),
+      delivery_(&static_cast<DemuxerConfig*>(filter)->GetConfig()->ptsJumpThreshold) {}
 
 DataDispatcher::~DataDispatcher() = default;
 
@@ -13,6 +19,9 @@ HRESULT DataDispatcher::Open(IAsyncReader* reader, uint32_t initDataLength) {
     return hr;
 }
 
-void DataDispatcher::Flush() { parser_.Reset(); }
+void DataDispatcher::Flush() {
+    parser_.Reset();
+    delivery_.Reset();
+}
 
 }  // namespace DMX

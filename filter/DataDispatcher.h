@@ -3,16 +3,21 @@
 // forwards received bytes to it and takes every payload the stream adapters
 // hand over to its stream's output pin.
 //
-// So far: the data parser with its open. Delivery comes with the output pins.
+// So far: the data parser with its open, its filter, its opening flag and
+// the delivery to the output pins (RecordDelivery: segment cuts, timestamp
+// supervision, rate).
 
 #include <cstdint>
 
 #include "filter/DataParser.h"
+#include "filter/DeliveryRecord.h"
+#include "filter/RecordDelivery.h"
 #include "platform/DShow.h"
 
 namespace DMX {
 
 class DemuxerFilter;
+class DemuxerPinOutput;
 
 class DataDispatcher {
 public:
@@ -33,10 +38,23 @@ public:
     DemuxerFilter* Filter() const { return filter_; }
     DataParser* GetDataParser() { return &parser_; }
 
+    // Delivery to the output pins (DataDispatcherDelivery.cpp).
+    // One payload of pin's stream; reference: the adapter's duration clock
+    // or INT64_MAX. See RecordDelivery::Deliver.
+    void Deliver(DemuxerPinOutput* pin, const DeliveryRecord& record, int64_t reference);
+    // The input is gone: every supervised stream is forgotten.
+    void Close();
+    // After a seek: a flush, then each stream's forced time mapping.
+    void OnSeek();
+    void SetRate(double rate) { delivery_.SetRate(rate); }
+    double GetRate() const { return delivery_.GetRate(); }
+    RecordDelivery& Delivery() { return delivery_; }
+
 private:
     DataParser parser_;
     bool opening_ = false;
     DemuxerFilter* const filter_;
+    RecordDelivery delivery_;
 };
 
 }  // namespace DMX

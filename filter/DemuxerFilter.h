@@ -20,7 +20,9 @@
 #include "filter/DemuxerIMPEGSplitterSeeking.h"
 #include "filter/DemuxerPinInput.h"
 #include "filter/InputStreamReader.h"
+#include "filter/InputBufferLookup.h"
 #include "filter/OutPins.h"
+#include "filter/OutputPinHost.h"
 #include "filter/ParseStage.h"
 #include "filter/ReceivePath.h"
 #include "navigation/NavFilter.h"
@@ -34,7 +36,9 @@ class DemuxerFilter : public CBaseFilter,
                       public ISpecifyPropertyPages,
                       public DemuxerConfig,
                       public DemuxerIMPEGSplitterSeeking,
-                      public NavFilter {
+                      public NavFilter,
+                      public OutputPinHost,
+                      public InputBufferLookup {
 public:
     // *result is left as it is: the constructor itself cannot fail.
     DemuxerFilter(LPUNKNOWN outer, HRESULT* result);
@@ -91,7 +95,7 @@ public:
 
     // A new stream's output pin (the pin list takes ownership) and its
     // registry record (the registry takes ownership).
-    HRESULT OnStreamAdded(CBasePin* pin, SRStream* stream);
+    HRESULT OnStreamAdded(DemuxerPinOutput* pin, SRStream* stream);
     // Unlists every output pin, under the filter lock.
     void RemoveAllOutputPins();
 
@@ -122,6 +126,15 @@ public:
     // The number of input buffers of 65,536 bytes for an init data length
     // and a bit rate (bits per second).
     static LONG InputBufferCount(uint32_t initDataLength, uint32_t bitRate);
+
+    // OutputPinHost and InputBufferLookup, for the output pins
+    // (DemuxerFilterPinHost.cpp): the settings, the input pin's buffers,
+    // the registry's frame durations and the seeking object.
+    const EConfig* GetSettings() override;
+    InputBufferLookup* GetInputBuffers() override { return this; }
+    bool GetFrameDuration(const SPL::StreamIdentifier& identifier, uint32_t* duration) override;
+    HRESULT QuerySeeking(REFIID riid, void** object) override;
+    IMediaSample* SampleHolding(const uint8_t* data, uint32_t size) override;
 
     bool IsStreamParser() const { return variant_ != 0; }
     CCritSec* FilterLock() { return &filterLock_; }

@@ -2,6 +2,7 @@
 // repositioning and the receive of pulled buffers.
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "filter/DemuxerFilter.h"
@@ -53,6 +54,7 @@ HRESULT DemuxerFilter::OnDisconnect() {
     {
         CAutoLock receive(&receiveLock_);
         FlushDataRoad();
+        dispatcher_.Close();
         receivePath_.SetAllocator(nullptr);
     }
     sourceReader_.reset();
@@ -60,26 +62,43 @@ HRESULT DemuxerFilter::OnDisconnect() {
     return S_OK;
 }
 
-void DemuxerFilter::OnBeginFlush() {}
+void DemuxerFilter::OnBeginFlush() { outPins_.DeliverBeginFlushAll(); }
 
 void DemuxerFilter::OnEndFlush() {
     CAutoLock receive(&receiveLock_);
     FlushDataRoad();
+    outPins_.DeliverEndFlushAll();
+    // A seek whose segment is empty for a stream ends that stream at once.
+    outPins_.DeliverEndOfStreamWhere(
+        [](DemuxerPinOutput* pin) { return pin->GetDeliveryWindow().segmentLength == 0; });
 }
 
 HRESULT DemuxerFilter::OnEndOfStream() {
     CAutoLock receive(&receiveLock_);
+    // The parse takes the end of input first: it holds the source's last records.
     const HRESULT hr = receivePath_.EndOfInput();
     if (FAILED(hr)) {
         NotifyEvent(EC_ERRORABORT, hr, 0);
         return hr;
     }
+    outPins_.DeliverEndOfStreamAll();
     return S_OK;
 }
 
 void DemuxerFilter::OnSeek() {
     CAutoLock receive(&receiveLock_);
     FlushDataRoad();
+    dispatcher_.OnSeek();
+    // Every pin starts a new segment. Until navigation computes segments it
+    // is the whole source at the normal rate.
+    const uint32_t count = outPins_.GetCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        DemuxerPinOutput* pin = outPins_.GetPin(static_cast<int>(i));
+        if (pin != nullptr) {
+            pin->ClearEndOfStream();
+            pin->NewSegment(0, std::numeric_limits<REFERENCE_TIME>::max(), 1.0);
+        }
+    }
 }
 
 HRESULT DemuxerFilter::Receive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart) {
