@@ -1,5 +1,7 @@
 #include "navigation/SRStreamAVS.h"
 
+#include "analysis/NavScanerAVS.h"
+
 #include <limits>
 
 namespace DMX {
@@ -7,7 +9,7 @@ namespace DMX {
 SRStreamAVS::SRStreamAVS(const SPL::StreamIdentifier& streamId, uint32_t bitRate,
                          const SPL_AVS::AVSStreamDetector& detector)
     : SRStreamMachinery(streamId, SRStreamKind_AVS), detector(detector) {
-    OwnBaseMembers(false);
+    OwnBaseMembers(false, std::make_unique<NavScanerAVS>(streamId, &units));
     this->bitRate = bitRate;
 }
 

@@ -1,5 +1,7 @@
 #include "navigation/SRStreamAudio.h"
 
+#include "analysis/NavScanerAudio.h"
+
 #include "navigation/SRBitrate.h"
 #include "navigation/SRRootSettings.h"
 
@@ -7,7 +9,7 @@ namespace DMX {
 
 SRStreamAudio::SRStreamAudio(const SPL::StreamIdentifier& streamId, uint32_t bitRate)
     : SRStreamMachinery(streamId, SRStreamKind_Audio) {
-    OwnBaseMembers(false);
+    OwnBaseMembers(false, std::make_unique<NavScanerAudio>(streamId, &units));
     this->bitRate = bitRate;
 }
 

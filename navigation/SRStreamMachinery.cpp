@@ -43,7 +43,14 @@ void SRStreamMachinery::Own(std::unique_ptr<NavAnalyzeBase> analyzer, std::uniqu
 }
 
 void SRStreamMachinery::OwnBaseMembers(bool withLookupCalculator) {
-    Own(std::make_unique<NavAnalyzeBase>(streamId, this), std::make_unique<NavScanerBase>(streamId, &units),
+    OwnBaseMembers(withLookupCalculator, nullptr);
+}
+
+void SRStreamMachinery::OwnBaseMembers(bool withLookupCalculator, std::unique_ptr<NavScanerBase> scanner) {
+    if (scanner == nullptr) {
+        scanner = std::make_unique<NavScanerBase>(streamId, &units);
+    }
+    Own(std::make_unique<NavAnalyzeBase>(streamId, this), std::move(scanner),
         std::make_unique<IDXStreamBase>(streamId), std::make_unique<NavScanerCalculator>(),
         withLookupCalculator ? std::make_unique<NavScanerCalculator>() : nullptr);
 }

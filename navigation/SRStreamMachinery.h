@@ -29,8 +29,10 @@ protected:
     void Own(std::unique_ptr<NavAnalyzeBase> analyzer, std::unique_ptr<NavScanerBase> scanner,
              std::unique_ptr<IDXStreamBase> index, std::unique_ptr<NavScanerCalculator> calculator,
              std::unique_ptr<NavScanerCalculator> lookupCalculator = nullptr);
-    // The do-nothing members, until the codec's own are built.
+    // The do-nothing members, until the codec's own are built; the second
+    // form takes the codec's scanner instead of the do-nothing one.
     void OwnBaseMembers(bool withLookupCalculator);
+    void OwnBaseMembers(bool withLookupCalculator, std::unique_ptr<NavScanerBase> scanner);
 
     // The estimate MPEG-4, H.263, AVS and VC-1 share: an implausible declared
     // rate gives way to the measured one; the timestamp span's rate is used

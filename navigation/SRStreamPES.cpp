@@ -1,10 +1,12 @@
 #include "navigation/SRStreamPES.h"
 
+#include "analysis/NavScanerPES.h"
+
 namespace DMX {
 
 SRStreamPES::SRStreamPES(const SPL::StreamIdentifier& streamId, uint32_t bitRate)
     : SRStreamMachinery(streamId, SRStreamKind_Audio) {
-    OwnBaseMembers(false);
+    OwnBaseMembers(false, std::make_unique<NavScanerPES>(streamId, &units));
     this->bitRate = bitRate;
 }
 

@@ -1,5 +1,7 @@
 #include "navigation/SRStreamVES.h"
 
+#include "analysis/NavScanerVES.h"
+
 #include "config/SettingEnums.h"
 #include "navigation/SRBitrate.h"
 #include "navigation/SRRootSettings.h"
@@ -20,7 +22,7 @@ bool Between(double low, double value, double high) {
 SRStreamVES::SRStreamVES(const SPL::StreamIdentifier& streamId, uint32_t bitRate, uint32_t frameDuration,
                          const SPL_VES::VESStreamDetector& detector)
     : SRStreamMachinery(streamId, SRStreamKind_MPEGVideo), frameDuration(frameDuration), detector(detector) {
-    OwnBaseMembers(true);
+    OwnBaseMembers(true, std::make_unique<NavScanerVES>(streamId, &units));
     this->bitRate = bitRate;
 }
 

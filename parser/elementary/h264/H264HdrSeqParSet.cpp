@@ -290,7 +290,11 @@ uint32_t H264HdrSeqParSet::GetAvgTimePerFrame() const {
     if (vui_parameters_present_flag != 0 && timing_info_present_flag != 0 && num_units_in_tick != 0 &&
         time_scale != 0) {
         const uint64_t duration = 20000000ull * num_units_in_tick / time_scale;
-        return duration > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(duration);
+        // A tick shorter than 50 ns truncates to 0: no usable timing, so the
+        // fallback below rather than a zero divisor for the callers.
+        if (duration != 0) {
+            return duration > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(duration);
+        }
     }
     uint64_t height = (static_cast<uint64_t>(pic_height_in_map_units_minus1) + 1) * 16;
     if (frame_mbs_only_flag == 0) {

@@ -336,6 +336,8 @@ TEST(H264HdrSeqParSetTest, FrameDuration) {
         {"288-line frames", [](SpsFields& f) { f.pic_height_in_map_units_minus1 = 17; }, 400000},
         {"zero time scale", [](SpsFields& f) { f.vui = f.timing = true; f.time_scale = 0; f.pic_height_in_map_units_minus1 = 35; }, 400000},
         {"vui without timing", [](SpsFields& f) { f.vui = true; f.timing = false; }, 333333},
+        {"a tick under 50 ns truncating to 0 falls back",
+         [](SpsFields& f) { f.vui = f.timing = true; f.num_units_in_tick = 1; f.time_scale = 20000001; f.pic_height_in_map_units_minus1 = 35; }, 400000},
         {"a duration beyond 32 bits saturates",
          [](SpsFields& f) { f.vui = f.timing = true; f.num_units_in_tick = 0xFFFFFFFFu; f.time_scale = 1; }, 0xFFFFFFFFu},
     };
