@@ -9,7 +9,7 @@ namespace DMX {
 SRStreamAVS::SRStreamAVS(const SPL::StreamIdentifier& streamId, uint32_t bitRate,
                          const SPL_AVS::AVSStreamDetector& detector)
     : SRStreamMachinery(streamId, SRStreamKind_AVS), detector(detector) {
-    OwnBaseMembers(false, std::make_unique<NavScanerAVS>(streamId, &units));
+    OwnBaseMembers(false, nullptr, std::make_unique<NavScanerAVS>(streamId, &units));
     this->bitRate = bitRate;
 }
 

@@ -9,7 +9,7 @@ namespace DMX {
 
 SRStreamAudio::SRStreamAudio(const SPL::StreamIdentifier& streamId, uint32_t bitRate)
     : SRStreamMachinery(streamId, SRStreamKind_Audio) {
-    OwnBaseMembers(false, std::make_unique<NavScanerAudio>(streamId, &units));
+    OwnBaseMembers(false, nullptr, std::make_unique<NavScanerAudio>(streamId, &units));
     this->bitRate = bitRate;
 }
 

@@ -7,7 +7,7 @@ namespace DMX {
 SRStreamH263::SRStreamH263(const SPL::StreamIdentifier& streamId, uint32_t bitRate,
                            const SPL_H263::H263StreamDescriptor& detector)
     : SRStreamMachinery(streamId, SRStreamKind_MPEG4), detector(detector) {
-    OwnBaseMembers(false, std::make_unique<NavScanerH263>(streamId, &units));
+    OwnBaseMembers(false, nullptr, std::make_unique<NavScanerH263>(streamId, &units));
     this->bitRate = bitRate;
 }
 

@@ -11,7 +11,7 @@ namespace DMX {
 SRStreamH264::SRStreamH264(const SPL::StreamIdentifier& streamId, uint32_t bitRate,
                            const SPL_H264::H264StreamDescriptor& detector)
     : SRStreamMachinery(streamId, SRStreamKind_H264), detector(detector) {
-    OwnBaseMembers(true, std::make_unique<NavScanerH264>(streamId, &units));
+    OwnBaseMembers(true, nullptr, std::make_unique<NavScanerH264>(streamId, &units));
     this->bitRate = bitRate;
 }
 

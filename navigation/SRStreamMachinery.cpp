@@ -43,14 +43,18 @@ void SRStreamMachinery::Own(std::unique_ptr<NavAnalyzeBase> analyzer, std::uniqu
 }
 
 void SRStreamMachinery::OwnBaseMembers(bool withLookupCalculator) {
-    OwnBaseMembers(withLookupCalculator, nullptr);
+    OwnBaseMembers(withLookupCalculator, nullptr, nullptr);
 }
 
-void SRStreamMachinery::OwnBaseMembers(bool withLookupCalculator, std::unique_ptr<NavScanerBase> scanner) {
+void SRStreamMachinery::OwnBaseMembers(bool withLookupCalculator, std::unique_ptr<NavAnalyzeBase> analyzer,
+                                       std::unique_ptr<NavScanerBase> scanner) {
+    if (analyzer == nullptr) {
+        analyzer = std::make_unique<NavAnalyzeBase>(streamId, this);
+    }
     if (scanner == nullptr) {
         scanner = std::make_unique<NavScanerBase>(streamId, &units);
     }
-    Own(std::make_unique<NavAnalyzeBase>(streamId, this), std::move(scanner),
+    Own(std::move(analyzer), std::move(scanner),
         std::make_unique<IDXStreamBase>(streamId), std::make_unique<NavScanerCalculator>(),
         withLookupCalculator ? std::make_unique<NavScanerCalculator>() : nullptr);
 }

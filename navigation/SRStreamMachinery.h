@@ -5,6 +5,8 @@
 // position lookup. Construction order analyser, scanner, index builder,
 // calculators; destruction the reverse.
 
+#include "analysis/NavAnalyzeBase.h"
+#include "analysis/NavScanerBase.h"
 #include "navigation/SRStream.h"
 
 #include <memory>
@@ -30,9 +32,10 @@ protected:
              std::unique_ptr<IDXStreamBase> index, std::unique_ptr<NavScanerCalculator> calculator,
              std::unique_ptr<NavScanerCalculator> lookupCalculator = nullptr);
     // The do-nothing members, until the codec's own are built; the second
-    // form takes the codec's scanner instead of the do-nothing one.
+    // form takes the codec's analyser and scanner where given (not null).
     void OwnBaseMembers(bool withLookupCalculator);
-    void OwnBaseMembers(bool withLookupCalculator, std::unique_ptr<NavScanerBase> scanner);
+    void OwnBaseMembers(bool withLookupCalculator, std::unique_ptr<NavAnalyzeBase> analyzer,
+                        std::unique_ptr<NavScanerBase> scanner);
 
     // The estimate MPEG-4, H.263, AVS and VC-1 share: an implausible declared
     // rate gives way to the measured one; the timestamp span's rate is used

@@ -6,7 +6,7 @@ namespace DMX {
 
 SRStreamPES::SRStreamPES(const SPL::StreamIdentifier& streamId, uint32_t bitRate)
     : SRStreamMachinery(streamId, SRStreamKind_Audio) {
-    OwnBaseMembers(false, std::make_unique<NavScanerPES>(streamId, &units));
+    OwnBaseMembers(false, nullptr, std::make_unique<NavScanerPES>(streamId, &units));
     this->bitRate = bitRate;
 }
 

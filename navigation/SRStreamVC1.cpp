@@ -6,7 +6,7 @@ namespace DMX {
 
 SRStreamVC1::SRStreamVC1(const SPL::StreamIdentifier& streamId, uint32_t bitRate, uint32_t frameDuration)
     : SRStreamMachinery(streamId, SRStreamKind_VC1), frameDuration(frameDuration) {
-    OwnBaseMembers(true, std::make_unique<NavScanerVC1>(streamId, &units));
+    OwnBaseMembers(true, nullptr, std::make_unique<NavScanerVC1>(streamId, &units));
     this->bitRate = bitRate;
 }
 

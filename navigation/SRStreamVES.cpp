@@ -1,5 +1,6 @@
 #include "navigation/SRStreamVES.h"
 
+#include "analysis/NavAnalyzeVES.h"
 #include "analysis/NavScanerVES.h"
 
 #include "config/SettingEnums.h"
@@ -22,7 +23,8 @@ bool Between(double low, double value, double high) {
 SRStreamVES::SRStreamVES(const SPL::StreamIdentifier& streamId, uint32_t bitRate, uint32_t frameDuration,
                          const SPL_VES::VESStreamDetector& detector)
     : SRStreamMachinery(streamId, SRStreamKind_MPEGVideo), frameDuration(frameDuration), detector(detector) {
-    OwnBaseMembers(true, std::make_unique<NavScanerVES>(streamId, &units));
+    OwnBaseMembers(true, std::make_unique<NavAnalyzeVES>(streamId, &units, this),
+                   std::make_unique<NavScanerVES>(streamId, &units));
     this->bitRate = bitRate;
 }
 
