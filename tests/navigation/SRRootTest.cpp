@@ -309,9 +309,12 @@ TEST(SRRootTest, RecordKinds) {
         ASSERT_NE(s.GetAnalyzer(), nullptr) << row.name;
         EXPECT_EQ(s.GetAnalyzer()->GetOwner(), &s) << row.name;
         EXPECT_TRUE(s.GetAnalyzer()->GetStreamId().Equals(s.streamId)) << row.name;
-        EXPECT_TRUE(s.GetAnalyzer()->AnalyzeHead(false)) << row.name;
-        EXPECT_TRUE(s.GetAnalyzer()->AnalyzeSample()) << row.name;
-        EXPECT_TRUE(s.GetAnalyzer()->AnalyzeTail()) << row.name;
+        // With nothing seen, a codec's own analyser still needs every pass;
+        // the do-nothing one needs none.
+        const bool ownAnalyzer = std::string(row.name) == "MPEG video";
+        EXPECT_EQ(s.GetAnalyzer()->AnalyzeHead(false), !ownAnalyzer) << row.name;
+        EXPECT_EQ(s.GetAnalyzer()->AnalyzeSample(), !ownAnalyzer) << row.name;
+        EXPECT_EQ(s.GetAnalyzer()->AnalyzeTail(), !ownAnalyzer) << row.name;
         ASSERT_NE(s.GetScanner(), nullptr) << row.name;
         EXPECT_EQ(s.GetScanner()->GetCollection(), &s.units) << row.name;
         ASSERT_NE(s.GetIndexStream(), nullptr) << row.name;
