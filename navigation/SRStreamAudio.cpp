@@ -1,5 +1,6 @@
 #include "navigation/SRStreamAudio.h"
 
+#include "analysis/NavAnalyzeAudio.h"
 #include "analysis/NavScanerAudio.h"
 
 #include "navigation/SRBitrate.h"
@@ -9,7 +10,8 @@ namespace DMX {
 
 SRStreamAudio::SRStreamAudio(const SPL::StreamIdentifier& streamId, uint32_t bitRate)
     : SRStreamMachinery(streamId, SRStreamKind_Audio) {
-    OwnBaseMembers(false, nullptr, std::make_unique<NavScanerAudio>(streamId, &units));
+    OwnBaseMembers(false, std::make_unique<NavAnalyzeAudio>(streamId, &units, this),
+                   std::make_unique<NavScanerAudio>(streamId, &units));
     this->bitRate = bitRate;
 }
 

@@ -311,10 +311,13 @@ TEST(SRRootTest, RecordKinds) {
         EXPECT_TRUE(s.GetAnalyzer()->GetStreamId().Equals(s.streamId)) << row.name;
         // With nothing seen, a codec's own analyser still needs every pass;
         // the do-nothing one needs none.
-        const bool ownAnalyzer = std::string(row.name) == "MPEG video";
+        const std::string name = row.name;
+        // (the audio analyser needs nothing of the sample and tail passes).
+        const bool ownAnalyzer = name == "MPEG video" || name == "audio" || name == "PES";
+        const bool ownTail = name == "MPEG video" || name == "PES";
         EXPECT_EQ(s.GetAnalyzer()->AnalyzeHead(false), !ownAnalyzer) << row.name;
-        EXPECT_EQ(s.GetAnalyzer()->AnalyzeSample(), !ownAnalyzer) << row.name;
-        EXPECT_EQ(s.GetAnalyzer()->AnalyzeTail(), !ownAnalyzer) << row.name;
+        EXPECT_EQ(s.GetAnalyzer()->AnalyzeSample(), !ownTail) << row.name;
+        EXPECT_EQ(s.GetAnalyzer()->AnalyzeTail(), !ownTail) << row.name;
         ASSERT_NE(s.GetScanner(), nullptr) << row.name;
         EXPECT_EQ(s.GetScanner()->GetCollection(), &s.units) << row.name;
         ASSERT_NE(s.GetIndexStream(), nullptr) << row.name;
