@@ -1,5 +1,6 @@
 #include "navigation/SRStreamAVS.h"
 
+#include "analysis/NavAnalyzeAVS.h"
 #include "analysis/NavScanerAVS.h"
 
 #include <limits>
@@ -9,7 +10,8 @@ namespace DMX {
 SRStreamAVS::SRStreamAVS(const SPL::StreamIdentifier& streamId, uint32_t bitRate,
                          const SPL_AVS::AVSStreamDetector& detector)
     : SRStreamMachinery(streamId, SRStreamKind_AVS), detector(detector) {
-    OwnBaseMembers(false, nullptr, std::make_unique<NavScanerAVS>(streamId, &units));
+    OwnBaseMembers(false, std::make_unique<NavAnalyzeAVS>(streamId, &units, this),
+                   std::make_unique<NavScanerAVS>(streamId, &units));
     this->bitRate = bitRate;
 }
 

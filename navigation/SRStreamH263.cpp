@@ -1,5 +1,6 @@
 #include "navigation/SRStreamH263.h"
 
+#include "analysis/NavAnalyzeH263.h"
 #include "analysis/NavScanerH263.h"
 
 namespace DMX {
@@ -7,7 +8,8 @@ namespace DMX {
 SRStreamH263::SRStreamH263(const SPL::StreamIdentifier& streamId, uint32_t bitRate,
                            const SPL_H263::H263StreamDescriptor& detector)
     : SRStreamMachinery(streamId, SRStreamKind_MPEG4), detector(detector) {
-    OwnBaseMembers(false, nullptr, std::make_unique<NavScanerH263>(streamId, &units));
+    OwnBaseMembers(false, std::make_unique<NavAnalyzeH263>(streamId, &units, this),
+                   std::make_unique<NavScanerH263>(streamId, &units));
     this->bitRate = bitRate;
 }
 

@@ -1,5 +1,6 @@
 #include "navigation/SRStreamH264.h"
 
+#include "analysis/NavAnalyzeH264.h"
 #include "analysis/NavScanerH264.h"
 
 #include "config/SettingEnums.h"
@@ -11,7 +12,8 @@ namespace DMX {
 SRStreamH264::SRStreamH264(const SPL::StreamIdentifier& streamId, uint32_t bitRate,
                            const SPL_H264::H264StreamDescriptor& detector)
     : SRStreamMachinery(streamId, SRStreamKind_H264), detector(detector) {
-    OwnBaseMembers(true, nullptr, std::make_unique<NavScanerH264>(streamId, &units));
+    OwnBaseMembers(true, std::make_unique<NavAnalyzeH264>(streamId, &units, this),
+                   std::make_unique<NavScanerH264>(streamId, &units));
     this->bitRate = bitRate;
 }
 

@@ -1,5 +1,6 @@
 #include "navigation/SRStreamMPEG4.h"
 
+#include "analysis/NavAnalyzeMPEG4.h"
 #include "analysis/NavScanerMPEG4.h"
 
 #include <limits>
@@ -20,7 +21,8 @@ uint32_t GetMPEG4FrameDuration(const SPL_MPEG4::MPEG4HdrVidObjLayer& layer) {
 SRStreamMPEG4::SRStreamMPEG4(const SPL::StreamIdentifier& streamId, uint32_t bitRate,
                              const SPL_MPEG4::MPEG4StreamDescriptor& detector)
     : SRStreamMachinery(streamId, SRStreamKind_MPEG4), vidObjLayer(detector.GetVidObjLayer()) {
-    OwnBaseMembers(false, nullptr, std::make_unique<NavScanerMPEG4>(streamId, &units));
+    OwnBaseMembers(false, std::make_unique<NavAnalyzeMPEG4>(streamId, &units, this),
+                   std::make_unique<NavScanerMPEG4>(streamId, &units));
     this->bitRate = bitRate;
 }
 

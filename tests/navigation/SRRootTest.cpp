@@ -313,8 +313,8 @@ TEST(SRRootTest, RecordKinds) {
         // the do-nothing one needs none.
         const std::string name = row.name;
         // (the audio analyser needs nothing of the sample and tail passes).
-        const bool ownAnalyzer = name == "MPEG video" || name == "audio" || name == "PES";
-        const bool ownTail = name == "MPEG video" || name == "PES";
+        const bool ownAnalyzer = name != "void";
+        const bool ownTail = name != "void" && name != "audio";
         EXPECT_EQ(s.GetAnalyzer()->AnalyzeHead(false), !ownAnalyzer) << row.name;
         EXPECT_EQ(s.GetAnalyzer()->AnalyzeSample(), !ownTail) << row.name;
         EXPECT_EQ(s.GetAnalyzer()->AnalyzeTail(), !ownTail) << row.name;
