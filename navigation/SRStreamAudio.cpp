@@ -1,5 +1,6 @@
 #include "navigation/SRStreamAudio.h"
 
+#include "analysis/seek/NavScanerCalculatorAudio.h"
 #include "navigation/SRBitrate.h"
 #include "navigation/SRRootSettings.h"
 
@@ -7,7 +8,7 @@ namespace DMX {
 
 SRStreamAudio::SRStreamAudio(const SPL::StreamIdentifier& streamId, uint32_t bitRate)
     : SRStreamMachinery(streamId, SRStreamKind_Audio) {
-    OwnBaseMembers(false);
+    OwnBaseMembers(std::make_unique<NavScanerCalculatorAudio>(this, &units));
     this->bitRate = bitRate;
 }
 

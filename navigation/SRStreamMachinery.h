@@ -31,6 +31,9 @@ protected:
              std::unique_ptr<NavScanerCalculator> lookupCalculator = nullptr);
     // The do-nothing members, until the codec's own are built.
     void OwnBaseMembers(bool withLookupCalculator);
+    // The do-nothing analyser, scanner and index builder with the codec's
+    // own calculator.
+    void OwnBaseMembers(std::unique_ptr<NavScanerCalculator> calculator);
 
     // The estimate MPEG-4, H.263, AVS and VC-1 share: an implausible declared
     // rate gives way to the measured one; the timestamp span's rate is used

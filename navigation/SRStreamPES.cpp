@@ -1,10 +1,12 @@
 #include "navigation/SRStreamPES.h"
 
+#include "analysis/seek/NavScanerCalculatorPES.h"
+
 namespace DMX {
 
 SRStreamPES::SRStreamPES(const SPL::StreamIdentifier& streamId, uint32_t bitRate)
     : SRStreamMachinery(streamId, SRStreamKind_Audio) {
-    OwnBaseMembers(false);
+    OwnBaseMembers(std::make_unique<NavScanerCalculatorPES>(this, &units));
     this->bitRate = bitRate;
 }
 
