@@ -107,6 +107,18 @@ std::vector<Packet> ProbePackets(const std::string& name, int index) {
     return packets;
 }
 
+std::string FlatValue(const std::string& name, const std::string& key) {
+    std::ifstream in(TestData::Path(name + ".flat.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=", 0) != 0) continue;
+        std::string value = line.substr(key.size() + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
 void Recorder::Reset() {
     contiguous_ = 0;
     sawTimed_ = false;

@@ -42,6 +42,9 @@ std::map<uint32_t, std::vector<Packet>> ReadTransportStream(const std::vector<ui
 // each PES packet), from NAME.probe.csv, in 100 ns.
 std::vector<Packet> ProbePackets(const std::string& name, int index);
 
+// A value of NAME.flat.txt, quotes removed; empty when missing.
+std::string FlatValue(const std::string& name, const std::string& key);
+
 // One stream's scanner and the parser over its packets.
 class Recorder {
 public:
