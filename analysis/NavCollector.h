@@ -11,6 +11,23 @@
 #include "analysis/NavCollection.h"
 #include "analysis/NavCollectionVisitor.h"
 #include "navigation/TimeLine.h"
+// Every header a unit can carry: a unit's visit needs them all complete.
+#include "parser/elementary/h263/H263HdrPicture.h"
+#include "parser/elementary/h264/H264HdrAccessUD.h"
+#include "parser/elementary/h264/H264HdrPictParSet.h"
+#include "parser/elementary/h264/H264HdrSEI.h"
+#include "parser/elementary/h264/H264HdrSeqParSet.h"
+#include "parser/elementary/h264/H264HdrSlice.h"
+#include "parser/elementary/mpeg4/MPEG4HdrVidObjLayer.h"
+#include "parser/elementary/mpeg4/MPEG4HdrVidObjPlane.h"
+#include "parser/elementary/vc1/VC1HdrEntryPoint.h"
+#include "parser/elementary/vc1/VC1HdrPictureLayer.h"
+#include "parser/elementary/vc1/VC1HdrSequenceLayer.h"
+#include "parser/elementary/ves/VESGop.h"
+#include "parser/elementary/ves/VESPictureCodingExt.h"
+#include "parser/elementary/ves/VESPictureHdr.h"
+#include "parser/elementary/ves/VESSeqExt.h"
+#include "parser/elementary/ves/VESSeqHdr.h"
 
 #include <cstdint>
 

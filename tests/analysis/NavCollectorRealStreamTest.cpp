@@ -1,0 +1,159 @@
+// The MPEG and H.264 collectors over the units of the bare video streams,
+// cut into groups at their intra pictures, against ffprobe's frames:
+// picture types in decode order, start positions (ffprobe's packet
+// positions), durations (ffprobe's frame rate and repeat_pict), and display
+// order by key (ffprobe's output order).
+
+#include "analysis/NavCollectionUnitKind.h"
+#include "analysis/NavCollectionUnitTemplate.h"
+#include "analysis/NavCollectorH264.h"
+#include "analysis/NavCollectorMpeg.h"
+#include "parser/elementary/h264/H264HdrPictParSet.h"
+#include "parser/elementary/h264/H264HdrSeqParSet.h"
+#include "parser/elementary/ves/VESSeqHdr.h"
+#include "tests/analysis/VideoUnitFeed.h"
+#include "tests/analysis/seek/PesScan.h"
+#include "tests/support/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace DMX;
+using VideoUnitFeed::Codec;
+
+struct FrameRow {
+    int outputIndex = 0;
+    char type = '?';
+    int64_t position = 0;
+    int repeatPict = 0;
+};
+
+// NAME.frames.csv by coded picture number.
+std::map<int, FrameRow> ReadFrames(const std::string& name) {
+    std::map<int, FrameRow> rows;
+    std::ifstream in(TestData::Path(name + ".frames.csv"));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string field;
+        while (std::getline(ss, field, ',')) f.push_back(field);
+        if (f.size() < 13) continue;
+        FrameRow r;
+        r.outputIndex = std::stoi(f[0]);
+        r.type = f[2].empty() ? '?' : f[2][0];
+        r.position = std::stoll(f[6]);
+        r.repeatPict = std::stoi(f[12]);
+        rows[std::stoi(f[8])] = r;
+    }
+    return rows;
+}
+
+// 100 ns per frame from the stream's r_frame_rate "N/D".
+uint32_t FramePeriod(const std::string& name) {
+    const std::string rate = PesScan::FlatValue(name, "streams.stream.0.r_frame_rate");
+    const size_t slash = rate.find('/');
+    const int64_t n = std::stoll(rate.substr(0, slash));
+    const int64_t d = std::stoll(rate.substr(slash + 1));
+    return static_cast<uint32_t>((10'000'000 * d + n / 2) / n);
+}
+
+char TypeOf(const NavPictureBase& picture, Codec codec) {
+    if (codec == Codec::Mpeg) {
+        return "?IPBD"[std::min<int>(static_cast<const NavPictureMpeg&>(picture).picture_coding_type, 4)];
+    }
+    const auto& slice = static_cast<const NavPictureH264&>(picture);
+    return slice.IsSliceTypeB() ? 'B' : slice.IsSliceTypeP() ? 'P' : 'I';
+}
+
+template <class H>
+const H* FirstHeader(const NavCollection& units, uint32_t kind) {
+    for (const auto& [position, unit] : units) {
+        if (unit->kind == kind) return &static_cast<const NavCollectionUnitTemplate<H>*>(unit)->header;
+    }
+    return nullptr;
+}
+
+struct StreamCase {
+    const char* name;
+    Codec codec;
+};
+
+class NavCollectorRealStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(NavCollectorRealStream, GroupsAgainstFfprobeFrames) {
+    const StreamCase& c = GetParam();
+    const std::vector<uint8_t> bytes = TestData::ReadFile(c.name);
+    ASSERT_FALSE(bytes.empty());
+    VideoUnitFeed::Units units;
+    VideoUnitFeed::Record(bytes, c.codec, units);
+    const std::vector<VideoUnitFeed::Group> groups = VideoUnitFeed::CutAtIntraPictures(units);
+    const std::map<int, FrameRow> frames = ReadFrames(c.name);
+    const uint32_t period = FramePeriod(c.name);
+    ASSERT_FALSE(groups.empty());
+
+    int pictures = 0;
+    for (const VideoUnitFeed::Group& g : groups) {
+        std::unique_ptr<NavGopBase> gop;
+        if (c.codec == Codec::Mpeg) {
+            auto mpeg = std::make_unique<NavGopMpeg>();
+            const auto* seq = FirstHeader<SPL_VES::VESSeqHdr>(units, NavUnit_VESSeqHdr);
+            ASSERT_NE(seq, nullptr);
+            NavCollectorMpeg(mpeg.get(), static_cast<uint32_t>(seq->framePeriod)).Collect(*g.units);
+            gop = std::move(mpeg);
+        } else {
+            auto h264 = std::make_unique<NavGopH264>();
+            const auto* sps = FirstHeader<SPL_H264::H264HdrSeqParSet>(units, NavUnit_H264SeqParSet);
+            const auto* pps = FirstHeader<SPL_H264::H264HdrPictParSet>(units, NavUnit_H264PictParSet);
+            ASSERT_NE(sps, nullptr);
+            ASSERT_NE(pps, nullptr);
+            NavCollectorH264(h264.get(), *sps, *pps).Collect(*g.units);
+            gop = std::move(h264);
+        }
+        EXPECT_EQ(g.firstPicture, pictures);
+        std::vector<std::pair<int32_t, int>> byKey;  // key, output index
+        for (int32_t i = 0; i < gop->GetPictureCount(); ++i) {
+            const NavPictureBase& picture = *gop->GetPicture(i);
+            const auto row = frames.find(g.firstPicture + i);
+            ASSERT_NE(row, frames.end()) << c.name << " picture " << g.firstPicture + i;
+            EXPECT_EQ(TypeOf(picture, c.codec), row->second.type) << c.name << " picture " << g.firstPicture + i;
+            EXPECT_EQ(picture.startPosition, row->second.position) << c.name << " picture " << g.firstPicture + i;
+            // Within the 100-ns rounding of a fractional rate.
+            EXPECT_NEAR(picture.duration, period * (2 + row->second.repeatPict) / 2, 1) << c.name << " picture " << g.firstPicture + i;
+            byKey.emplace_back(picture.GetKey(), row->second.outputIndex);
+        }
+        std::sort(byKey.begin(), byKey.end());
+        for (size_t i = 1; i < byKey.size(); ++i) {
+            EXPECT_LT(byKey[i - 1].second, byKey[i].second) << c.name << " display order in the group from " << g.firstPicture;
+        }
+        pictures += gop->GetPictureCount();
+    }
+    EXPECT_EQ(pictures, static_cast<int>(frames.size())) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, NavCollectorRealStream,
+    ::testing::Values(StreamCase{"mpeg1.m1v", Codec::Mpeg}, StreamCase{"mpeg2.m2v", Codec::Mpeg},
+                      StreamCase{"mpeg2_g12_bf2.m2v", Codec::Mpeg}, StreamCase{"mpeg2_interlaced.m2v", Codec::Mpeg},
+                      StreamCase{"mpeg2_timecode.m2v", Codec::Mpeg}, StreamCase{"mpeg2_dispext.m2v", Codec::Mpeg},
+                      StreamCase{"h264.264", Codec::H264}, StreamCase{"h264_bf0.264", Codec::H264},
+                      StreamCase{"h264_default.264", Codec::H264}, StreamCase{"h264_gray_aud.264", Codec::H264},
+                      StreamCase{"h264_hrd_cbr.264", Codec::H264}, StreamCase{"h264_interlaced.264", Codec::H264},
+                      StreamCase{"h264_ntsc.264", Codec::H264}, StreamCase{"h264_opengop.264", Codec::H264},
+                      StreamCase{"h264_picstruct.264", Codec::H264}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) {
+        std::string n = info.param.name;
+        for (char& ch : n) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return n;
+    });
+
+}  // namespace
