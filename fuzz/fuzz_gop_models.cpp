@@ -14,6 +14,7 @@
 #include "analysis/NavCollectorMPEG4.h"
 #include "analysis/NavCollectorMpeg.h"
 #include "analysis/NavCollectorVC1.h"
+#include "analysis/seek/NavScanerCalculator.h"
 #include "navigation/SRProgram.h"
 #include "navigation/SRRoot.h"
 #include "navigation/SRStreamPES.h"

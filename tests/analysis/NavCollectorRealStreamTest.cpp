@@ -6,6 +6,7 @@
 
 #include "analysis/NavCollectionUnitKind.h"
 #include "analysis/NavCollectionUnitTemplate.h"
+#include "analysis/NavCollectorH263.h"
 #include "analysis/NavCollectorH264.h"
 #include "analysis/NavCollectorMpeg.h"
 #include "parser/elementary/h264/H264HdrPictParSet.h"
@@ -66,6 +67,9 @@ uint32_t FramePeriod(const std::string& name) {
 }
 
 char TypeOf(const NavPictureBase& picture, Codec codec) {
+    if (codec == Codec::H263) {
+        return static_cast<const NavPictureH263&>(picture).picture_coding_type == 0 ? 'I' : 'P';
+    }
     if (codec == Codec::Mpeg) {
         return "?IPBD"[std::min<int>(static_cast<const NavPictureMpeg&>(picture).picture_coding_type, 4)];
     }
@@ -108,6 +112,10 @@ TEST_P(NavCollectorRealStream, GroupsAgainstFfprobeFrames) {
             ASSERT_NE(seq, nullptr);
             NavCollectorMpeg(mpeg.get(), static_cast<uint32_t>(seq->framePeriod)).Collect(*g.units);
             gop = std::move(mpeg);
+        } else if (c.codec == Codec::H263) {
+            auto h263 = std::make_unique<NavGopH263>();
+            NavCollectorH263(h263.get()).Collect(*g.units);
+            gop = std::move(h263);
         } else {
             auto h264 = std::make_unique<NavGopH264>();
             const auto* sps = FirstHeader<SPL_H264::H264HdrSeqParSet>(units, NavUnit_H264SeqParSet);
@@ -125,8 +133,11 @@ TEST_P(NavCollectorRealStream, GroupsAgainstFfprobeFrames) {
             ASSERT_NE(row, frames.end()) << c.name << " picture " << g.firstPicture + i;
             EXPECT_EQ(TypeOf(picture, c.codec), row->second.type) << c.name << " picture " << g.firstPicture + i;
             EXPECT_EQ(picture.startPosition, row->second.position) << c.name << " picture " << g.firstPicture + i;
-            // Within the 100-ns rounding of a fractional rate.
-            EXPECT_NEAR(picture.duration, period * (2 + row->second.repeatPict) / 2, 1) << c.name << " picture " << g.firstPicture + i;
+            // Within the 100-ns rounding of a fractional rate; an H.263
+            // picture lasts a tick of its picture clock.
+            const uint32_t expected = c.codec == Codec::H263 ? SPL_H263::H263HdrPicture::kDefaultAvgTimePerFrame
+                                                              : period * (2 + row->second.repeatPict) / 2;
+            EXPECT_NEAR(picture.duration, expected, 1) << c.name << " picture " << g.firstPicture + i;
             byKey.emplace_back(picture.GetKey(), row->second.outputIndex);
         }
         std::sort(byKey.begin(), byKey.end());
@@ -147,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"h264_default.264", Codec::H264}, StreamCase{"h264_gray_aud.264", Codec::H264},
                       StreamCase{"h264_hrd_cbr.264", Codec::H264}, StreamCase{"h264_interlaced.264", Codec::H264},
                       StreamCase{"h264_ntsc.264", Codec::H264}, StreamCase{"h264_opengop.264", Codec::H264},
-                      StreamCase{"h264_picstruct.264", Codec::H264}),
+                      StreamCase{"h264_picstruct.264", Codec::H264}, StreamCase{"h263_qcif.h263", Codec::H263},
+                      StreamCase{"h263_cif.h263", Codec::H263}, StreamCase{"h263_10s.h263", Codec::H263}),
     [](const ::testing::TestParamInfo<StreamCase>& info) {
         std::string n = info.param.name;
         for (char& ch : n) {
@@ -155,5 +167,27 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return n;
     });
+
+// Across the wrap of the 8-bit temporal reference (after 8.5 s) the keys of
+// one collection keep rising: display order is decode order in H.263.
+TEST(NavCollectorRealStreamH263, KeysRiseAcrossTheTemporalReferenceWrap) {
+    const std::vector<uint8_t> bytes = TestData::ReadFile("h263_10s.h263");
+    VideoUnitFeed::Units units;
+    VideoUnitFeed::Record(bytes, Codec::H263, units);
+    NavGopH263 gop;
+    NavCollectorH263(&gop).Collect(units);
+    const std::map<int, FrameRow> frames = ReadFrames("h263_10s.h263");
+    ASSERT_EQ(gop.GetPictureCount(), static_cast<int32_t>(frames.size()));
+    int wraps = 0;
+    for (int32_t i = 1; i < gop.GetPictureCount(); ++i) {
+        const auto* before = static_cast<const NavPictureH263*>(gop.GetPicture(i - 1));
+        const auto* picture = static_cast<const NavPictureH263*>(gop.GetPicture(i));
+        EXPECT_LT(before->GetKey(), picture->GetKey()) << i;
+        EXPECT_EQ(picture->GetKey() % 256, picture->TR) << i;
+        wraps += picture->TR < before->TR ? 1 : 0;
+        EXPECT_EQ(frames.at(i).outputIndex, i);
+    }
+    EXPECT_GE(wraps, 1);
+}
 
 }  // namespace

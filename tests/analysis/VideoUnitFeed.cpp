@@ -103,6 +103,13 @@ void Record(const std::vector<uint8_t>& bytes, Codec codec, Units& units) {
     H264Sets sets;
     for (size_t at = 0; at + 4 <= bytes.size(); ++at) {
         const uint8_t* p = bytes.data() + at;
+        if (codec == Codec::H263) {
+            SPL_H263::H263HdrPicture h;
+            if (SPL_H263::H263HdrPicture::IsStartCode(p) && h.Parse(p, static_cast<int32_t>(bytes.size() - at))) {
+                Add(units, static_cast<int64_t>(at), NavUnit_H263Picture, h);
+            }
+            continue;
+        }
         if (p[0] != 0 || p[1] != 0 || p[2] != 1) continue;
         // A four-byte start code belongs to the zero before it.
         const auto pos = static_cast<int64_t>(at > 0 && p[-1] == 0 && codec == Codec::H264 ? at - 1 : at);
@@ -127,6 +134,9 @@ std::vector<Group> CutAtIntraPictures(Units& units) {
         if (unit->kind == NavUnit_VESPictureHdr) {
             newPicture = true;
             intra = static_cast<NavCollectionUnitTemplate<SPL_VES::VESPictureHdr>*>(unit)->header.picture_coding_type == 1;
+        } else if (unit->kind == NavUnit_H263Picture) {
+            newPicture = true;
+            intra = static_cast<NavCollectionUnitTemplate<SPL_H263::H263HdrPicture>*>(unit)->header.picture_coding_type == 0;
         } else if (unit->kind == NavUnit_H264SeqParSet) {
             sps = &static_cast<NavCollectionUnitTemplate<SPL_H264::H264HdrSeqParSet>*>(unit)->header;
         } else if (unit->kind == NavUnit_H264Slice && sps != nullptr) {

@@ -14,7 +14,7 @@
 
 namespace VideoUnitFeed {
 
-enum class Codec { Mpeg, H264 };
+enum class Codec { Mpeg, H264, H263 };
 
 // Owns its units.
 struct Units : DMX::NavCollection {
