@@ -267,6 +267,43 @@ TEST(NavScanerCalculatorPES, AFollowerPastTheLastPacketTakesTheLastTimedOne) {
 
 // ---- real streams ----
 
+TEST(NavScanerCalculatorPESRealWrap, PtsWrappingMidFileSwitchToPositions) {
+    const std::vector<uint8_t> bytes = TestData::ReadFile("mp2_ptswrap.ts");
+    ASSERT_FALSE(bytes.empty());
+    const auto streams = PesScan::ReadTransportStream(bytes);
+    const std::vector<Packet> probe = PesScan::ProbePackets("mp2_ptswrap.ts", 0);
+    ASSERT_FALSE(probe.empty());
+    std::vector<Packet> packets;
+    for (const auto& [pid, list] : streams) {
+        if (!list.empty() && list.front().position == probe.front().position) packets = list;
+    }
+    ASSERT_FALSE(packets.empty());
+    // The clock runs past 2^33 on the way: the last packet's time lies before the first's.
+    ASSERT_LT(packets.back().time, packets.front().time);
+    const auto length = static_cast<int64_t>(bytes.size());
+    PesStream s(packets, length, 64'000, packets.front().time);
+    PesScan::RecordAnalysis(*s.recorder);
+    NavSeekPosition target;
+    target.unit = NavTimeUnit_MediaTime;
+    target.time = 20'000'000;
+    target.ConvertUnits(0, 80'000);
+    int rounds = 0;
+    s.Calculator().SetSeekPosition(target);
+    ASSERT_EQ(PesScan::ScanLeader(s.Calculator(), *s.recorder, s.root.settings, rounds), S_OK);
+    EXPECT_EQ(s.root.settings.seekMethod, static_cast<uint32_t>(NavSeekMethod_Position));
+    int64_t expected = packets.front().position;
+    for (const Packet& p : packets) {
+        if (p.position <= target.bytePosition) {
+            expected = p.position;
+        } else {
+            if (p.position - target.bytePosition < target.bytePosition - expected) expected = p.position;
+            break;
+        }
+    }
+    EXPECT_EQ(s.Result().startPosition, expected);
+    EXPECT_LT(rounds, 20);
+}
+
 struct RealCase {
     const char* name;
     bool transport;
