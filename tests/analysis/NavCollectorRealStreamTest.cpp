@@ -14,6 +14,7 @@
 #include "parser/elementary/ves/VESSeqHdr.h"
 #include "tests/analysis/VideoUnitFeed.h"
 #include "tests/analysis/seek/PesScan.h"
+#include "platform/dshow/MulDiv.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,97 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return n;
     });
+
+// The video of the multiplexes: the pictures' packets and, after
+// ComputeTimes, their times against ffprobe's video packets (decode order).
+struct MultiplexCase {
+    const char* name;
+    bool transport;
+    Codec codec;
+};
+
+// Every video packet of ffprobe's (one per picture, decode order); pts and
+// pos none where ffprobe has none.
+std::vector<PesScan::Packet> ProbeVideoPackets(const std::string& name) {
+    std::vector<PesScan::Packet> packets;
+    std::ifstream in(TestData::Path(name + ".probe.csv"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("packet,video,0,", 0) != 0) continue;
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string field;
+        while (std::getline(ss, field, ',')) f.push_back(field);
+        if (f.size() < 11) continue;
+        PesScan::Packet p;
+        p.time = f[3] == "N/A" ? PesScan::kNone : llMulDiv(std::stoll(f[3]), 2000, 18, 9);
+        p.position = f[10] == "N/A" ? PesScan::kNone : std::stoll(f[10]);
+        packets.push_back(p);
+    }
+    return packets;
+}
+
+class NavCollectorMultiplex : public ::testing::TestWithParam<MultiplexCase> {};
+
+TEST_P(NavCollectorMultiplex, TimesAfterComputeTimes) {
+    const MultiplexCase& c = GetParam();
+    const std::vector<uint8_t> bytes = TestData::ReadFile(c.name);
+    ASSERT_FALSE(bytes.empty());
+    VideoUnitFeed::Units units;
+    VideoUnitFeed::RecordMultiplexed(bytes, c.transport, c.codec, units);
+    const std::vector<PesScan::Packet> probe = ProbeVideoPackets(c.name);
+    const std::vector<VideoUnitFeed::Group> groups = VideoUnitFeed::CutAtIntraPictures(units);
+    ASSERT_FALSE(groups.empty());
+    int pictures = 0;
+    for (const VideoUnitFeed::Group& g : groups) {
+        std::unique_ptr<NavGopBase> gop;
+        if (c.codec == Codec::Mpeg) {
+            auto mpeg = std::make_unique<NavGopMpeg>();
+            const auto* seq = FirstHeader<SPL_VES::VESSeqHdr>(units, NavUnit_VESSeqHdr);
+            ASSERT_NE(seq, nullptr);
+            NavCollectorMpeg(mpeg.get(), static_cast<uint32_t>(seq->framePeriod)).Collect(*g.units);
+            gop = std::move(mpeg);
+        } else {
+            auto h264 = std::make_unique<NavGopH264>();
+            const auto* sps = FirstHeader<SPL_H264::H264HdrSeqParSet>(units, NavUnit_H264SeqParSet);
+            const auto* pps = FirstHeader<SPL_H264::H264HdrPictParSet>(units, NavUnit_H264PictParSet);
+            ASSERT_NE(sps, nullptr);
+            ASSERT_NE(pps, nullptr);
+            NavCollectorH264(h264.get(), *sps, *pps).Collect(*g.units);
+            gop = std::move(h264);
+        }
+        gop->ComputeTimes(TimeLine::kNone);
+        for (int32_t i = 0; i < gop->GetPictureCount(); ++i) {
+            const NavPictureBase& picture = *gop->GetPicture(i);
+            const size_t index = static_cast<size_t>(g.firstPicture + i);
+            ASSERT_LT(index, probe.size()) << c.name;
+            if (probe[index].position != PesScan::kNone) {
+                EXPECT_EQ(picture.startPosition, probe[index].position) << c.name << " picture " << index;
+            }
+            if (probe[index].time != PesScan::kNone) {
+                EXPECT_NEAR(static_cast<double>(picture.time), static_cast<double>(probe[index].time), 1.0)
+                    << c.name << " picture " << index;
+            }
+        }
+        pictures += gop->GetPictureCount();
+    }
+    EXPECT_EQ(pictures, static_cast<int>(probe.size())) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, NavCollectorMultiplex,
+                         ::testing::Values(MultiplexCase{"dvd_ac3_lpcm_mp2.vob", false, Codec::Mpeg},
+                                           MultiplexCase{"mpeg2_ac3_lpcm.vob", false, Codec::Mpeg},
+                                           MultiplexCase{"dvd_dts.vob", false, Codec::Mpeg},
+                                           MultiplexCase{"mpeg2_mp2.ts", true, Codec::Mpeg},
+                                           MultiplexCase{"h264_aac.ts", true, Codec::H264},
+                                           MultiplexCase{"h264_ac3.vob", false, Codec::H264}),
+                         [](const ::testing::TestParamInfo<MultiplexCase>& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return n;
+                         });
 
 // Across the wrap of the 8-bit temporal reference (after 8.5 s) the keys of
 // one collection keep rising: display order is decode order in H.263.

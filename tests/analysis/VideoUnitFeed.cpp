@@ -1,5 +1,7 @@
 #include "tests/analysis/VideoUnitFeed.h"
 
+#include <algorithm>
+
 #include "analysis/NavCollectionUnitKind.h"
 #include "analysis/NavCollectionUnitTemplate.h"
 #include "analysis/NavPictureBase.h"
@@ -17,6 +19,9 @@
 #include "parser/elementary/ves/VESPictureHdr.h"
 #include "parser/elementary/ves/VESSeqExt.h"
 #include "parser/elementary/ves/VESSeqHdr.h"
+#include "parser/containers/ps/PSPesPacket.h"
+#include "parser/containers/ts/TSPacketHdr.h"
+#include "platform/dshow/MulDiv.h"
 
 namespace VideoUnitFeed {
 
@@ -98,6 +103,103 @@ bool IsSequenceLevel(uint32_t kind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A piece of the elementary stream: where it lies in the file and in which
+// PES packet.
+struct Piece {
+    size_t esOffset;
+    int64_t fileOffset;
+    int64_t packet;
+    int64_t pts;
+};
+
+bool IsPicture(uint32_t kind) {
+    return kind == NavUnit_VESPictureHdr || kind == NavUnit_H263Picture || kind == NavUnit_H264Slice;
+}
+
+}  // namespace
+
+void RecordMultiplexed(const std::vector<uint8_t>& bytes, bool transport, Codec codec, Units& units) {
+    std::vector<uint8_t> es;
+    std::vector<Piece> pieces;
+    int64_t pes = -1;
+    int64_t pts = kNone;
+    const auto addPiece = [&](const uint8_t* data, size_t size, int64_t fileOffset) {
+        pieces.push_back({es.size(), fileOffset, pes, pts});
+        es.insert(es.end(), data, data + size);
+    };
+    if (transport) {
+        int pid = -1;
+        const uint32_t size = SPL_TS::TSPacketHdr::kPacketSize;
+        for (size_t at = 0; at + size <= bytes.size(); at += size) {
+            SPL_TS::TSPacketHdr header;
+            if (!header.Parse(bytes.data() + at, size) || !header.HasPayload() || header.GetHeaderSize() >= size) continue;
+            const uint8_t* payload = bytes.data() + at + header.GetHeaderSize();
+            uint32_t left = size - header.GetHeaderSize();
+            if (header.IsPayloadUnitStart()) {
+                SPL_PS::PSPesPacket packet;
+                if (!SPL_PS::PSPesPacket::IsPESStartCode(payload) || !packet.Parse(payload, left, false)) continue;
+                const uint8_t id = packet.GetStreamId();
+                if (pid < 0 && id >= 0xE0 && id <= 0xEF) pid = header.GetPID();
+                if (header.GetPID() != pid) continue;
+                pes = static_cast<int64_t>(at);
+                pts = packet.HasPTS() ? llMulDiv(static_cast<int64_t>(packet.GetPTS()), 2000, 18, 9) : kNone;
+                payload += packet.GetHeaderLength();
+                left -= static_cast<uint32_t>(packet.GetHeaderLength());
+            } else if (header.GetPID() != pid || pes < 0) {
+                continue;
+            }
+            addPiece(payload, left, static_cast<int64_t>(payload - bytes.data()));
+        }
+    } else {
+        size_t at = 0;
+        int video = -1;
+        while (at + 6 <= bytes.size()) {
+            const uint8_t* p = bytes.data() + at;
+            if (p[0] != 0 || p[1] != 0 || p[2] != 1) {
+                ++at;
+                continue;
+            }
+            size_t length = 4;
+            if (p[3] == 0xBA) {
+                if (at + 14 > bytes.size()) break;
+                length = (p[4] >> 6) == 1 ? 14 + (p[13] & 7) : 12;
+            } else if (p[3] >= 0xBB) {
+                length = 6 + ((static_cast<size_t>(p[4]) << 8) | p[5]);
+                SPL_PS::PSPesPacket packet;
+                const auto available = static_cast<uint32_t>(std::min(bytes.size() - at, length));
+                if (video < 0 && p[3] >= 0xE0 && p[3] <= 0xEF) video = p[3];
+                if (p[3] == video && packet.Parse(p, available, false)) {
+                    pes = static_cast<int64_t>(at);
+                    pts = packet.HasPTS() ? llMulDiv(static_cast<int64_t>(packet.GetPTS()), 2000, 18, 9) : kNone;
+                    const auto header = static_cast<size_t>(packet.GetHeaderLength());
+                    if (header < available) addPiece(p + header, available - header, static_cast<int64_t>(at + header));
+                }
+            }
+            at += length;
+        }
+    }
+    Units local;
+    Record(es, codec, local);
+    std::vector<int64_t> timedPackets;
+    for (auto it = local.begin(); it != local.end();) {
+        const auto piece = std::prev(std::upper_bound(pieces.begin(), pieces.end(), static_cast<size_t>(it->first),
+                                                      [](size_t o, const Piece& q) { return o < q.esOffset; }));
+        NavCollectionUnit* unit = it->second;
+        const int64_t position = piece->fileOffset + (it->first - static_cast<int64_t>(piece->esOffset));
+        unit->packetPosition = piece->packet;
+        const bool picture = IsPicture(unit->kind);
+        if (picture && piece->pts != kNone &&
+            std::find(timedPackets.begin(), timedPackets.end(), piece->packet) == timedPackets.end()) {
+            unit->timestamp = piece->pts;
+            timedPackets.push_back(piece->packet);
+        }
+        units.Insert(position, unit, units.empty() ? 0 : 1);
+        it = local.erase(it);
+    }
+}
 
 void Record(const std::vector<uint8_t>& bytes, Codec codec, Units& units) {
     H264Sets sets;

@@ -29,6 +29,12 @@ struct Group {
 };
 
 void Record(const std::vector<uint8_t>& bytes, Codec codec, Units& units);
+// The same over the first video stream (stream_id 0xE0 to 0xEF) of a
+// program stream or a 188-byte transport stream: each unit keyed by the file
+// position of its start code, its packet the PES packet holding that (a
+// transport stream's: the transport packet that starts it); the first
+// picture that starts in a PES packet carries the packet's PTS.
+void RecordMultiplexed(const std::vector<uint8_t>& bytes, bool transport, Codec codec, Units& units);
 std::vector<Group> CutAtIntraPictures(Units& units);
 
 }  // namespace VideoUnitFeed
