@@ -205,11 +205,11 @@ TEST(NavScanerCalculatorPES, AnEmptyCollectionFails) {
 
 // ---- followers ----
 
-// Packets every 10,000 bytes in [0, 1 MB) at 10 ms each, and in [3.6 MB, 4 MB).
+// Packets every 10,000 bytes in [0, 1 MB) at 10 ms each, and in [4.6 MB, 5 MB).
 std::vector<Packet> FollowerPackets() {
     std::vector<Packet> packets = Packets(0, 1'000'000, 10'000, 0, 100'000);
-    const std::vector<Packet> far = Packets(4'600'000, 5'000'000, 10'000, 10'000'000, 100'000);
-    packets.insert(packets.end(), far.begin(), far.end());
+    const std::vector<Packet> distant = Packets(4'600'000, 5'000'000, 10'000, 10'000'000, 100'000);
+    packets.insert(packets.end(), distant.begin(), distant.end());
     return packets;
 }
 
