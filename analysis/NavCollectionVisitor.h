@@ -44,8 +44,10 @@ public:
     virtual void VisitVC1PictureLayer(int64_t, const NavCollectionUnitTemplate<SPL_VC1::VC1HdrPictureLayer>&) {}
     virtual void VisitVC1EntryPoint(int64_t, const NavCollectionUnitTemplate<SPL_VC1::VC1HdrEntryPoint>&) {}
     virtual void VisitH263Picture(int64_t, const NavCollectionUnitTemplate<SPL_H263::H263HdrPicture>&) {}
-    virtual void VisitMPEG4VidObjPlane(int64_t, const NavCollectionUnitTemplate<SPL_MPEG4::MPEG4HdrVidObjPlane>&) {}
-    virtual void VisitMPEG4VidObjLayer(int64_t, const NavCollectionUnitTemplate<SPL_MPEG4::MPEG4HdrVidObjLayer>&) {}
+    virtual void VisitMPEG4VidObjPlane(int64_t, const NavCollectionUnitTemplate<SPL_MPEG4::MPEG4HdrVidObjPlane>&) {
+    }
+    virtual void VisitMPEG4VidObjLayer(int64_t, const NavCollectionUnitTemplate<SPL_MPEG4::MPEG4HdrVidObjLayer>&) {
+    }
     virtual void VisitH264Slice(int64_t, const NavCollectionUnitTemplate<SPL_H264::H264HdrSlice>&) {}
     virtual void VisitH264AccessUD(int64_t, const NavCollectionUnitTemplate<SPL_H264::H264HdrAccessUD>&) {}
     virtual void VisitH264SEI(int64_t, const NavCollectionUnitTemplate<SPL_H264::H264HdrSEI>&) {}
@@ -73,21 +75,69 @@ template <class H>
 void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<H>& u) {
     v.VisitUnit(p, u);
 }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_VC1::VC1HdrSequenceLayer>& u) { v.VisitVC1SequenceLayer(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_VC1::VC1HdrPictureLayer>& u) { v.VisitVC1PictureLayer(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_VC1::VC1HdrEntryPoint>& u) { v.VisitVC1EntryPoint(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_H263::H263HdrPicture>& u) { v.VisitH263Picture(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_MPEG4::MPEG4HdrVidObjPlane>& u) { v.VisitMPEG4VidObjPlane(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_MPEG4::MPEG4HdrVidObjLayer>& u) { v.VisitMPEG4VidObjLayer(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_H264::H264HdrSlice>& u) { v.VisitH264Slice(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_H264::H264HdrAccessUD>& u) { v.VisitH264AccessUD(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_H264::H264HdrSEI>& u) { v.VisitH264SEI(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_H264::H264HdrPictParSet>& u) { v.VisitH264PictParSet(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_H264::H264HdrSeqParSet>& u) { v.VisitH264SeqParSet(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_VES::VESSeqExt>& u) { v.VisitVESSeqExt(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_VES::VESSeqHdr>& u) { v.VisitVESSeqHdr(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_VES::VESGop>& u) { v.VisitVESGop(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_VES::VESPictureCodingExt>& u) { v.VisitVESPictureCodingExt(p, u); }
-inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p, const NavCollectionUnitTemplate<SPL_VES::VESPictureHdr>& u) { v.VisitVESPictureHdr(p, u); }
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_VC1::VC1HdrSequenceLayer>& u) {
+    v.VisitVC1SequenceLayer(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_VC1::VC1HdrPictureLayer>& u) {
+    v.VisitVC1PictureLayer(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_VC1::VC1HdrEntryPoint>& u) {
+    v.VisitVC1EntryPoint(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_H263::H263HdrPicture>& u) {
+    v.VisitH263Picture(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_MPEG4::MPEG4HdrVidObjPlane>& u) {
+    v.VisitMPEG4VidObjPlane(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_MPEG4::MPEG4HdrVidObjLayer>& u) {
+    v.VisitMPEG4VidObjLayer(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_H264::H264HdrSlice>& u) {
+    v.VisitH264Slice(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_H264::H264HdrAccessUD>& u) {
+    v.VisitH264AccessUD(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_H264::H264HdrSEI>& u) {
+    v.VisitH264SEI(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_H264::H264HdrPictParSet>& u) {
+    v.VisitH264PictParSet(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_H264::H264HdrSeqParSet>& u) {
+    v.VisitH264SeqParSet(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_VES::VESSeqExt>& u) {
+    v.VisitVESSeqExt(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_VES::VESSeqHdr>& u) {
+    v.VisitVESSeqHdr(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_VES::VESGop>& u) {
+    v.VisitVESGop(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_VES::VESPictureCodingExt>& u) {
+    v.VisitVESPictureCodingExt(p, u);
+}
+inline void DispatchNavVisit(NavCollectionVisitor& v, int64_t p,
+                             const NavCollectionUnitTemplate<SPL_VES::VESPictureHdr>& u) {
+    v.VisitVESPictureHdr(p, u);
+}
 
 }  // namespace DMX

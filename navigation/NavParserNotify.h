@@ -88,7 +88,8 @@ public:
                                        const SPL_VES::VESPictureCodingExt*) {}
 
     virtual void OnH264SeqParSet(int64_t /*position*/, int64_t /*packetPosition*/, const SPL_H264::H264HdrSeqParSet*) {}
-    virtual void OnH264PictParSet(int64_t /*position*/, int64_t /*packetPosition*/, const SPL_H264::H264HdrPictParSet*) {}
+    virtual void OnH264PictParSet(int64_t /*position*/, int64_t /*packetPosition*/,
+                                  const SPL_H264::H264HdrPictParSet*) {}
     virtual void OnH264SEI(int64_t /*position*/, int64_t /*packetPosition*/, const SPL_H264::H264HdrSEI*) {}
     virtual void OnH264AccessUD(int64_t /*position*/, int64_t /*packetPosition*/, const SPL_H264::H264HdrAccessUD*) {}
     virtual void OnH264Slice(int64_t /*position*/, int64_t /*packetPosition*/, const SPL_H264::H264HdrSlice*,
@@ -109,8 +110,8 @@ public:
                             int64_t /*time*/) {}
 
     virtual void OnVC1EntryPoint(int64_t /*position*/, int64_t /*packetPosition*/, const SPL_VC1::VC1HdrEntryPoint*) {}
-    virtual void OnVC1PictureLayer(int64_t /*position*/, int64_t /*packetPosition*/, const SPL_VC1::VC1HdrPictureLayer*,
-                                   int64_t /*time*/) {}
+    virtual void OnVC1PictureLayer(int64_t /*position*/, int64_t /*packetPosition*/,
+                                   const SPL_VC1::VC1HdrPictureLayer*, int64_t /*time*/) {}
     virtual void OnVC1SequenceLayer(int64_t /*position*/, int64_t /*packetPosition*/,
                                     const SPL_VC1::VC1HdrSequenceLayer*) {}
 

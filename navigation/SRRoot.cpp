@@ -23,7 +23,7 @@ int64_t IndexDuration(const IDXStreamBase* /*index*/) {
 
 }  // namespace
 
-SRRoot::SRRoot(SROwner* owner) : owner_(owner) {
+SRRoot::SRRoot(NavOutsideSeeking* outside) : outside_(outside) {
     settings.Reset();
     settings.h264SliceTest = 1;
 }
@@ -54,6 +54,14 @@ void SRRoot::AddStream(SRStream* stream) {
         push_back(program);
     }
     program->AddStream(stream);
+}
+
+size_t SRRoot::StreamCount() const {
+    size_t count = 0;
+    for (const SRProgram* program : *this) {
+        count += program->size();
+    }
+    return count;
 }
 
 SRProgram* SRRoot::FindProgram(uint32_t number) const {

@@ -9,7 +9,9 @@
 // on the pull thread while streams are detected, and read by the seek
 // computation under the navigation lock.
 
+#include "navigation/NavOutsideSeeking.h"
 #include "navigation/SRRootSettings.h"
+#include "navigation/SRStream.h"
 #include "parser/framework/StreamIdentifier.h"
 #include "platform/Platform.h"
 
@@ -18,15 +20,15 @@
 
 namespace DMX {
 
-class SROwner;
+class NavOutsideSeeking;
 class SRProgram;
 class SRStream;
 struct EConfig;
 
 class SRRoot : public std::list<SRProgram*> {
 public:
-    // owner: the filter's outside seeking callbacks (not owned; may be null).
-    explicit SRRoot(SROwner* owner);
+    // outside: the filter's outside seeking callbacks (not owned; may be null).
+    explicit SRRoot(NavOutsideSeeking* outside);
     SRRoot(const SRRoot&) = delete;
     SRRoot& operator=(const SRRoot&) = delete;
     virtual ~SRRoot();
@@ -60,12 +62,20 @@ public:
     // the largest value when none does.
     void UpdateDurationFromIndex();
 
-    SROwner* GetOwner() const { return owner_; }
+    NavOutsideSeeking* OutsideSeeking() const { return outside_; }
+    size_t StreamCount() const;
+
+    SRRootSettings& Settings() { return settings; }
+    const SRRootSettings& Settings() const { return settings; }
+    // The copies of the filter's "Always PTS navigation" and "Disable IDR
+    // search", written when those parameters are committed.
+    void SetAlwaysPTSNavigation(bool on) { settings.alwaysPTSNavigation = on ? 1 : 0; }
+    void SetH264SliceTest(bool on) { settings.h264SliceTest = on ? 1 : 0; }
 
     SRRootSettings settings;
 
 private:
-    SROwner* owner_;
+    NavOutsideSeeking* outside_;
 };
 
 }  // namespace DMX

@@ -4,7 +4,7 @@
 #include "analysis/NavScanerBase.h"
 #include "analysis/seek/NavScanerCalculator.h"
 #include "navigation/SRBitrate.h"
-#include "navigation/SROwner.h"
+#include "navigation/NavOutsideSeeking.h"
 #include "navigation/SRRoot.h"
 #include "navigation/index/IDXStreamBase.h"
 
@@ -24,8 +24,8 @@ SRStreamMachinery::~SRStreamMachinery() {
 NavScanerCalculator* SRStreamMachinery::GetCalculator() {
     if (lookupCalculator_ != nullptr) {
         const SRRoot* root = GetRoot();
-        const SROwner* owner = root != nullptr ? root->GetOwner() : nullptr;
-        if (owner != nullptr && owner->HasPositionCallbacks()) {
+        const NavOutsideSeeking* outside = root != nullptr ? root->OutsideSeeking() : nullptr;
+        if (outside != nullptr && outside->HasPositionCallbacks()) {
             return lookupCalculator_.get();
         }
     }

@@ -7,6 +7,7 @@
 #include "navigation/SRStreamMPEG4.h"
 #include "navigation/SRStreamPES.h"
 #include "navigation/SRStreamVES.h"
+#include "parser/containers/ps/PSPackHeader.h"
 #include "parser/containers/ps/PSPesPacket.h"
 #include "parser/containers/ts/TSAdaptationField.h"
 #include "parser/containers/ts/TSPacketHdr.h"
@@ -19,6 +20,7 @@
 #include "tests/parser/elementary/VideoTestSupport.h"
 #include "tests/support/TestData.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -127,7 +129,75 @@ DMX::SRStream* VideoRecord(const SPL::StreamIdentifier& id, uint32_t kind, const
     }
 }
 
+// A program stream's video: whichever detector recognises the payload.
+DMX::SRStream* AnyVideoRecord(const SPL::StreamIdentifier& id, const std::vector<uint8_t>& bytes) {
+    for (uint32_t kind : {SPL::StreamKind_MPEGVideo, SPL::StreamKind_H264, SPL::StreamKind_MPEG4Video}) {
+        if (DMX::SRStream* record = VideoRecord(id, kind, bytes)) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+bool IsStartCode(const std::vector<uint8_t>& bytes, size_t at) {
+    return at + 4 <= bytes.size() && bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1;
+}
+
+void SetTimes(DMX::SRStream& record, const FedStream& s) {
+    record.firstTime = s.firstTime;
+    record.lastTime = s.lastTime;
+}
+
 }  // namespace
+
+ProgramFeed ReadProgramStream(const std::vector<uint8_t>& bytes) {
+    ProgramFeed feed;
+    size_t at = 0;
+    while (at + 6 <= bytes.size()) {
+        if (!IsStartCode(bytes, at)) {
+            ++at;
+            continue;
+        }
+        const uint8_t* data = bytes.data() + at;
+        const auto left = static_cast<uint32_t>(bytes.size() - at);
+        const uint8_t code = data[3];
+        if (code == 0xBA) {
+            SPL_PS::PSPackHeader pack;
+            if (!pack.Parse(data, left) || left < 14) {
+                ++at;
+                continue;
+            }
+            NoteClock(feed.program, static_cast<int64_t>(at), static_cast<int64_t>(pack.GetSCR27MHz() * 10 / 27));
+            at += 14 + (data[13] & 0x07);
+            continue;
+        }
+        if (code < 0xBB) {
+            ++at;
+            continue;
+        }
+        const size_t length = 6 + (static_cast<size_t>(data[4]) << 8 | data[5]);
+        const bool elementary = (code >= 0xC0 && code <= 0xEF) || code == 0xBD;
+        SPL_PS::PSPesPacket pes;
+        if (elementary && pes.Parse(data, std::min<uint32_t>(left, static_cast<uint32_t>(length)), false) &&
+            static_cast<size_t>(pes.GetHeaderLength()) <= std::min<size_t>(left, length)) {
+            const uint8_t substream = code == 0xBD ? pes.GetSubstreamId() : 0;
+            FedStream& s = feed.streams[static_cast<uint16_t>(code << 8 | substream)];
+            s.streamId = code;
+            s.substreamId = substream;
+            if (pes.HasPTS()) {
+                NoteTime(s, llMulDiv(static_cast<int64_t>(pes.GetPTS()), 2000, 18, 9));
+            }
+            const size_t end = std::min(bytes.size(), at + length);
+            const size_t payload = at + static_cast<size_t>(pes.GetHeaderLength());
+            if (payload < end && s.payload.size() < kPayloadKept) {
+                s.payload.insert(s.payload.end(), bytes.begin() + static_cast<std::ptrdiff_t>(payload),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(end));
+            }
+        }
+        at += length;
+    }
+    return feed;
+}
 
 TransportFeed ReadTransportStream(const std::vector<uint8_t>& bytes) {
     TransportFeed feed;
@@ -153,8 +223,7 @@ void Register(DMX::SRRoot& root, const TransportFeed& feed) {
             record = audio ? static_cast<DMX::SRStream*>(new DMX::SRStreamAudio(id, 0))
                            : static_cast<DMX::SRStream*>(new DMX::SRStreamPES(id, 0));
         }
-        record->firstTime = s.firstTime;
-        record->lastTime = s.lastTime;
+        SetTimes(*record, s);
         root.AddStream(record);
     }
     for (const auto& [number, p] : feed.programs) {
@@ -162,6 +231,24 @@ void Register(DMX::SRRoot& root, const TransportFeed& feed) {
             program->firstClockSample = p.firstClock;
             program->lastClockSample = p.lastClock;
         }
+    }
+}
+
+void Register(DMX::SRRoot& root, const ProgramFeed& feed) {
+    for (const auto& [key, s] : feed.streams) {
+        SPL::StreamIdentifier id;
+        id.Set(0, s.streamId, s.substreamId, 0, 0);
+        DMX::SRStream* record = id.IsVideo() ? AnyVideoRecord(id, s.payload) : nullptr;
+        if (record == nullptr) {
+            record = (id.IsAudio() || id.IsAC3()) ? static_cast<DMX::SRStream*>(new DMX::SRStreamAudio(id, 0))
+                                                  : static_cast<DMX::SRStream*>(new DMX::SRStreamPES(id, 0));
+        }
+        SetTimes(*record, s);
+        root.AddStream(record);
+    }
+    if (DMX::SRProgram* program = root.FindProgram(0)) {
+        program->firstClockSample = feed.program.firstClock;
+        program->lastClockSample = feed.program.lastClock;
     }
 }
 

@@ -17,7 +17,9 @@
 namespace RegistryFeed {
 
 struct FedStream {
-    uint16_t pid = 0;
+    uint16_t pid = 0;  // transport streams
+    uint8_t streamId = 0;  // program streams
+    uint8_t substreamId = 0;
     uint32_t program = 0;
     uint8_t streamType = 0;
     uint32_t kind = 0;  // SPL::E_StreamKind
@@ -37,15 +39,25 @@ struct TransportFeed {
     std::map<uint32_t, FedProgram> programs;
 };
 
+struct ProgramFeed {
+    std::map<uint16_t, FedStream> streams;  // by stream_id << 8 | substream id
+    FedProgram program;                     // program 0: the SCRs
+};
+
 // One pass of the library's transport-stream object for the PSI, then a walk
 // of the 188-byte packets with the library's packet, adaptation-field and
 // PES header records.
 TransportFeed ReadTransportStream(const std::vector<uint8_t>& bytes);
 
+// A walk of an MPEG-2 program stream's packs and PES packets with the
+// library's pack and PES header records.
+ProgramFeed ReadProgramStream(const std::vector<uint8_t>& bytes);
+
 // Adds one record per fed stream to root in PID order (video by its
 // detector, audio, and the rest known by their PES packets), with their
 // times, and sets each program's clock samples.
 void Register(DMX::SRRoot& root, const TransportFeed& feed);
+void Register(DMX::SRRoot& root, const ProgramFeed& feed);
 
 enum class BareVideo { Mpeg, H264, Mpeg4, H263 };
 // The record of a bare video elementary stream from its detector run over

@@ -79,37 +79,100 @@ TEST(RegistryRealStreamTest, FrameDurationsOfBareVideoStreams) {
     }
 }
 
-// Programs, their streams, times and start times from transport streams.
+namespace {
+
+// ffprobe's stream id: a PID in a transport stream; in a program stream
+// 0x1<stream_id>, or a private_stream_1 substream id.
+SPL::StreamIdentifier QueryOf(const std::string& id, bool transport) {
+    const auto value = static_cast<uint32_t>(std::stoul(id, nullptr, 16));
+    SPL::StreamIdentifier query;
+    if (transport) {
+        query.Set(0, 0, 0, value, 1);
+    } else if (value > 0xFF) {
+        query.Set(0, static_cast<uint8_t>(value & 0xFF), 0, 0, 0);
+    } else {
+        query.Set(0, 0xBD, static_cast<uint8_t>(value), 0, 0);
+    }
+    return query;
+}
+
+// Every ffprobe stream has its record, whose first time is its start_time;
+// each program starts at the latest start_time of its streams; video
+// records have the frame duration of ffprobe's frame rate (ffmpeg's MPEG-4:
+// 333333, no fixed VOP rate).
+void CheckStreamsAndStartTimes(const std::string& name, SRRoot& root, bool transport) {
+    root.UpdateProgramStartTimes();
+    const auto flat = RegistryFeed::ReadFlat(name);
+    std::map<uint32_t, int64_t> latestStart;
+    size_t streamCount = 0;
+    for (int i = 0; flat.count("streams.stream." + std::to_string(i) + ".id") != 0; ++i) {
+        const std::string key = "streams.stream." + std::to_string(i) + ".";
+        ++streamCount;
+        SRStream* stream = root.FindStream(QueryOf(flat.at(key + "id"), transport));
+        ASSERT_NE(stream, nullptr) << name << " " << flat.at(key + "id");
+        const int64_t start = UnitsOf(flat.at(key + "start_time"));
+        EXPECT_NEAR(static_cast<double>(stream->firstTime), static_cast<double>(start), 10.0) << name << " " << i;
+        const uint32_t program = stream->program->number;
+        latestStart[program] = latestStart.count(program) != 0 ? std::max(latestStart[program], start) : start;
+        if (flat.at(key + "codec_type") == "video") {
+            const bool mpeg4 = flat.at(key + "codec_name") == "mpeg4";
+            EXPECT_EQ(stream->GetFrameDuration(), mpeg4 ? 333333u : FrameDurationOf(flat.at(key + "r_frame_rate")))
+                << name;
+            EXPECT_TRUE(stream->IsVideo()) << name;
+        }
+    }
+    EXPECT_EQ(Streams(root).size(), streamCount) << name;
+    for (const auto& [number, start] : latestStart) {
+        ASSERT_NE(root.FindProgram(number), nullptr) << name;
+        EXPECT_NEAR(static_cast<double>(root.FindProgram(number)->startTime), static_cast<double>(start), 10.0)
+            << name << " program " << number;
+        EXPECT_TRUE(root.FindProgram(number)->firstClockSample.IsSet()) << name;
+        EXPECT_TRUE(root.FindProgram(number)->lastClockSample.IsSet()) << name;
+    }
+}
+
+// With the init scan disabled and each stream's rate from ffprobe's packet
+// sizes, UpdateBitrate takes the first program's clock-sample rate when it
+// lies within 10 % of the streams' sum x 1.1, else keeps that sum. Returns
+// the clock-sample rate.
+uint32_t UpdateWithProbeRates(const std::string& name, SRRoot& root, bool transport, int64_t length) {
+    root.settings.streamType = transport ? 3 : 2;
+    const auto flat = RegistryFeed::ReadFlat(name);
+    for (const auto& [index, size] : RegistryFeed::PacketBytes(name)) {
+        const std::string key = "streams.stream." + std::to_string(index) + ".";
+        SRStream* stream = root.FindStream(QueryOf(flat.at(key + "id"), transport));
+        if (stream == nullptr) {
+            ADD_FAILURE() << name << " " << flat.at(key + "id");
+            return 0;
+        }
+        stream->bitRate = static_cast<uint32_t>(static_cast<double>(size) * 8.0 / std::stod(flat.at(key + "duration")));
+    }
+    const SRProgram* program = root.front();
+    EConfig config(false);
+    config.disableNavigationInitScan = true;
+    root.UpdateBitrate(length, config);
+    return SRBitrate::ClockSampleRate(program->firstClockSample, program->lastClockSample);
+}
+
+double ProbeRate(const std::string& name) {
+    return std::stod(RegistryFeed::ReadFlat(name).at("format.bit_rate"));
+}
+
+}  // namespace
+
 TEST(RegistryRealStreamTest, ProgramsStreamsAndStartTimesOfTransportStreams) {
     for (const std::string name : {"mpeg2_mp2.ts", "h264_aac.ts", "two_programs.ts", "h264_latm.ts", "mpeg2_ac3_systemb.ts"}) {
         SRRoot root(nullptr);
         RegistryFeed::Register(root, RegistryFeed::ReadTransportStream(TestData::ReadFile(name)));
-        root.UpdateProgramStartTimes();
-        const auto flat = RegistryFeed::ReadFlat(name);
-        std::map<uint32_t, int64_t> latestStart;  // per program: the latest ffprobe start_time
-        size_t streamCount = 0;
-        for (int i = 0; flat.count("streams.stream." + std::to_string(i) + ".id") != 0; ++i) {
-            const std::string key = "streams.stream." + std::to_string(i) + ".";
-            ++streamCount;
-            const uint32_t pid = static_cast<uint32_t>(std::stoul(flat.at(key + "id"), nullptr, 16));
-            SPL::StreamIdentifier query;
-            query.Set(0, 0, 0, pid, 1);
-            SRStream* stream = root.FindStream(query);
-            ASSERT_NE(stream, nullptr) << name << " PID " << pid;
-            const int64_t start = UnitsOf(flat.at(key + "start_time"));
-            EXPECT_NEAR(static_cast<double>(stream->firstTime), static_cast<double>(start), 10.0) << name << " PID " << pid;
-            const uint32_t program = stream->program->number;
-            latestStart[program] = std::max(latestStart.count(program) ? latestStart[program] : INT64_MIN, start);
-            if (flat.at(key + "codec_type") == "video") {
-                EXPECT_EQ(stream->GetFrameDuration(), FrameDurationOf(flat.at(key + "r_frame_rate"))) << name;
-            }
-        }
-        EXPECT_EQ(Streams(root).size(), streamCount) << name;
-        for (const auto& [number, start] : latestStart) {
-            ASSERT_NE(root.FindProgram(number), nullptr) << name;
-            EXPECT_NEAR(static_cast<double>(root.FindProgram(number)->startTime), static_cast<double>(start), 10.0)
-                << name << " program " << number;
-        }
+        CheckStreamsAndStartTimes(name, root, true);
+    }
+}
+
+TEST(RegistryRealStreamTest, StreamsAndStartTimesOfProgramStreams) {
+    for (const std::string name : {"mpeg4_mp2.vob", "h264_ac3.vob", "mpeg2_ac3_lpcm.vob", "dvd_ac3_lpcm_mp2.vob", "dvd_dts.vob"}) {
+        SRRoot root(nullptr);
+        RegistryFeed::Register(root, RegistryFeed::ReadProgramStream(TestData::ReadFile(name)));
+        CheckStreamsAndStartTimes(name, root, false);
     }
 }
 
@@ -166,33 +229,36 @@ TEST(RegistryRealStreamTest, TwoProgramsAsProgramsCsvListsThem) {
     }
 }
 
-// With the init scan disabled and each stream's rate from ffprobe's packet
-// sizes, the source rate is the first program's clock-sample rate, within
-// 3 % of ffprobe's format bit_rate.
+// Transport streams: ffmpeg's PCRs follow the bytes, so the clock-sample
+// rate is taken, within 3 % of ffprobe's format bit_rate.
 TEST(RegistryRealStreamTest, UpdateBitrateTakesTheClockSampleRate) {
     for (const std::string name : {"mpeg2_mp2.ts", "h264_aac.ts"}) {
         const std::vector<uint8_t> bytes = TestData::ReadFile(name);
         SRRoot root(nullptr);
-        root.settings.streamType = 3;
         RegistryFeed::Register(root, RegistryFeed::ReadTransportStream(bytes));
-        const auto flat = RegistryFeed::ReadFlat(name);
-        const auto packetBytes = RegistryFeed::PacketBytes(name);
-        for (const auto& [index, size] : packetBytes) {
-            const std::string key = "streams.stream." + std::to_string(index) + ".";
-            SPL::StreamIdentifier query;
-            query.Set(0, 0, 0, static_cast<uint32_t>(std::stoul(flat.at(key + "id"), nullptr, 16)), 1);
-            SRStream* stream = root.FindStream(query);
-            ASSERT_NE(stream, nullptr) << name;
-            stream->bitRate = static_cast<uint32_t>(static_cast<double>(size) * 8.0 / std::stod(flat.at(key + "duration")));
-        }
-        const SRProgram* program = root.front();
-        const uint32_t clockRate = SRBitrate::ClockSampleRate(program->firstClockSample, program->lastClockSample);
+        const uint32_t clockRate = UpdateWithProbeRates(name, root, true, static_cast<int64_t>(bytes.size()));
         ASSERT_NE(clockRate, 0u) << name;
-        EConfig config(false);
-        config.disableNavigationInitScan = true;
-        root.UpdateBitrate(static_cast<int64_t>(bytes.size()), config);
         EXPECT_EQ(root.settings.bitRate, clockRate) << name;
-        const double probeRate = std::stod(flat.at("format.bit_rate"));
-        EXPECT_NEAR(root.settings.bitRate, probeRate, probeRate * 0.03) << name;
+        EXPECT_NEAR(root.settings.bitRate, ProbeRate(name), ProbeRate(name) * 0.03) << name;
+    }
+}
+
+// Program streams: ffmpeg's SCRs run a quarter slower than the bytes (1.27 s
+// over a 1 s file), so the clock-sample rate lies beyond 10 % and the
+// streams' sum x 1.1 stays, within 10 % of ffprobe's format bit_rate.
+TEST(RegistryRealStreamTest, UpdateBitrateKeepsTheSumWhenTheClockSamplesDisagree) {
+    for (const std::string name : {"mpeg4_mp2.vob", "mpeg2_ac3_lpcm.vob"}) {
+        const std::vector<uint8_t> bytes = TestData::ReadFile(name);
+        SRRoot root(nullptr);
+        RegistryFeed::Register(root, RegistryFeed::ReadProgramStream(bytes));
+        const uint32_t clockRate = UpdateWithProbeRates(name, root, false, static_cast<int64_t>(bytes.size()));
+        ASSERT_NE(clockRate, 0u) << name;
+        uint64_t sum = 0;
+        for (const SRStream* stream : Streams(root)) {
+            sum += stream->bitRate;
+        }
+        EXPECT_EQ(root.settings.bitRate, sum * 11 / 10) << name;
+        EXPECT_FALSE(SRBitrate::Within(static_cast<uint32_t>(sum * 11 / 10), clockRate, 0.1)) << name;
+        EXPECT_NEAR(root.settings.bitRate, ProbeRate(name), ProbeRate(name) * 0.1) << name;
     }
 }

@@ -3,7 +3,7 @@
 // callbacks, identifiers, and stream records of every kind built over
 // hand-made detector records.
 
-#include "navigation/SROwner.h"
+#include "navigation/NavOutsideSeeking.h"
 #include "navigation/SRStreamAudio.h"
 #include "navigation/SRStreamAVS.h"
 #include "navigation/SRStreamH263.h"
@@ -16,12 +16,13 @@
 #include "tests/parser/elementary/BitBuilder.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace RegistryTest {
 
 // The owner's outside seeking: position callbacks present or not.
-class TestOwner : public DMX::SROwner {
+class TestOwner : public DMX::NavOutsideSeeking {
 public:
     bool positionCallbacks = false;
     int lookups = 0;
@@ -31,6 +32,7 @@ public:
         ++lookups;
         return positionCallbacks ? S_FALSE : E_FAIL;
     }
+    int64_t GetExternalDuration() override { return std::numeric_limits<int64_t>::max(); }
 };
 
 inline SPL::StreamIdentifier PesId(uint32_t program, uint8_t streamId, uint8_t substreamId = 0) {

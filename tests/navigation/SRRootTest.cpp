@@ -65,7 +65,8 @@ TEST(SRRootTest, AnEmptyRoot) {
     EXPECT_EQ(root.settings.duration, kNone);
     EXPECT_EQ(root.FindStream(PesId(0, 0xE0)), nullptr);
     EXPECT_EQ(root.FindProgram(0), nullptr);
-    EXPECT_EQ(root.GetOwner(), &owner);
+    EXPECT_EQ(root.OutsideSeeking(), &owner);
+    EXPECT_EQ(root.StreamCount(), 0u);
 }
 
 // Programs come in the order of their first stream; a stream of a known
