@@ -203,15 +203,10 @@ HRESULT NavScanerCalculatorPES::RefineByTime(It x, int64_t bound) {
     }
     // Forward to the first timed packet after the target time.
     It a;
-    int found = units_->NextTimed(x, a, true);
-    while (found == 0) {
-        if (CheckDistance(a, bound)) {
-            return S_OK;
-        }
-        if (later(a)) {
-            break;
-        }
-        found = units_->NextTimed(a, a, true);
+    bool stop = false;
+    int found = PassTarget(x, a, bound, stop);
+    if (stop) {
+        return S_OK;
     }
     if (found != 0 && a != units_->end()) {
         return AskFrom(PesOf(a), kRefineForwardBack);
@@ -234,15 +229,9 @@ HRESULT NavScanerCalculatorPES::RefineByTime(It x, int64_t bound) {
         return AskAround(PesOf(b), kRefineBackward);
     }
     // Forward again, to make sure nothing between is recorded with a gap.
-    found = units_->NextTimed(b, a, true);
-    while (found == 0) {
-        if (CheckDistance(a, bound)) {
-            return S_OK;
-        }
-        if (later(a)) {
-            break;
-        }
-        found = units_->NextTimed(a, a, true);
+    found = PassTarget(b, a, bound, stop);
+    if (stop) {
+        return S_OK;
     }
     if (found != 0 && a != units_->end()) {
         return AskFrom(PesOf(a), kRefineLastBack);
@@ -315,6 +304,21 @@ HRESULT NavScanerCalculatorPES::RefineByPosition(It x) {
     const auto before = static_cast<__int128>(b) - PesOf(p);
     Result().startPosition = after >= before ? PesOf(p) : PesOf(n);
     return S_OK;
+}
+
+int NavScanerCalculatorPES::PassTarget(It from, It& a, int64_t bound, bool& stop) {
+    int found = units_->NextTimed(from, a, true);
+    while (found == 0) {
+        if (CheckDistance(a, bound)) {
+            stop = true;
+            return found;
+        }
+        if (TimeOf(a) > target_.time) {
+            break;
+        }
+        found = units_->NextTimed(a, a, true);
+    }
+    return found;
 }
 
 bool NavScanerCalculatorPES::CheckDistance(It unit, int64_t bound) {

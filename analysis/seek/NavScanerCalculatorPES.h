@@ -53,6 +53,10 @@ private:
     HRESULT SearchByPosition(It& out);
     HRESULT RefineByTime(It x, int64_t bound);
     HRESULT RefineByPosition(It x);
+    // Walks on from from (skipping it) over the timed packets at or before
+    // the target time: 0 with a at the first later one, 1 with a where a
+    // step found nothing; stop set when CheckDistance ended the search.
+    int PassTarget(It from, It& a, int64_t bound, bool& stop);
     // Whether a follower may stop looking at the unit (a start position is
     // written when the unit lies too far from the bound).
     bool CheckDistance(It unit, int64_t bound);

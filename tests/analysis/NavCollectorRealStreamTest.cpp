@@ -43,10 +43,7 @@ std::map<int, FrameRow> ReadFrames(const std::string& name) {
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string field;
-        while (std::getline(ss, field, ',')) f.push_back(field);
+        const std::vector<std::string> f = PesScan::SplitCsv(line);
         if (f.size() < 13) continue;
         FrameRow r;
         r.outputIndex = std::stoi(f[0]);
@@ -86,6 +83,29 @@ const H* FirstHeader(const NavCollection& units, uint32_t kind) {
     return nullptr;
 }
 
+// The group a codec's collector builds from group's units, with the
+// stream's first sequence-level headers; null when the stream has none.
+std::unique_ptr<NavGopBase> CollectGroup(Codec codec, const NavCollection& all, const NavCollection& group) {
+    if (codec == Codec::Mpeg) {
+        const auto* seq = FirstHeader<SPL_VES::VESSeqHdr>(all, NavUnit_VESSeqHdr);
+        if (seq == nullptr) return nullptr;
+        auto gop = std::make_unique<NavGopMpeg>();
+        NavCollectorMpeg(gop.get(), static_cast<uint32_t>(seq->framePeriod)).Collect(group);
+        return gop;
+    }
+    if (codec == Codec::H263) {
+        auto gop = std::make_unique<NavGopH263>();
+        NavCollectorH263(gop.get()).Collect(group);
+        return gop;
+    }
+    const auto* sps = FirstHeader<SPL_H264::H264HdrSeqParSet>(all, NavUnit_H264SeqParSet);
+    const auto* pps = FirstHeader<SPL_H264::H264HdrPictParSet>(all, NavUnit_H264PictParSet);
+    if (sps == nullptr || pps == nullptr) return nullptr;
+    auto gop = std::make_unique<NavGopH264>();
+    NavCollectorH264(gop.get(), *sps, *pps).Collect(group);
+    return gop;
+}
+
 struct StreamCase {
     const char* name;
     Codec codec;
@@ -106,26 +126,8 @@ TEST_P(NavCollectorRealStream, GroupsAgainstFfprobeFrames) {
 
     int pictures = 0;
     for (const VideoUnitFeed::Group& g : groups) {
-        std::unique_ptr<NavGopBase> gop;
-        if (c.codec == Codec::Mpeg) {
-            auto mpeg = std::make_unique<NavGopMpeg>();
-            const auto* seq = FirstHeader<SPL_VES::VESSeqHdr>(units, NavUnit_VESSeqHdr);
-            ASSERT_NE(seq, nullptr);
-            NavCollectorMpeg(mpeg.get(), static_cast<uint32_t>(seq->framePeriod)).Collect(*g.units);
-            gop = std::move(mpeg);
-        } else if (c.codec == Codec::H263) {
-            auto h263 = std::make_unique<NavGopH263>();
-            NavCollectorH263(h263.get()).Collect(*g.units);
-            gop = std::move(h263);
-        } else {
-            auto h264 = std::make_unique<NavGopH264>();
-            const auto* sps = FirstHeader<SPL_H264::H264HdrSeqParSet>(units, NavUnit_H264SeqParSet);
-            const auto* pps = FirstHeader<SPL_H264::H264HdrPictParSet>(units, NavUnit_H264PictParSet);
-            ASSERT_NE(sps, nullptr);
-            ASSERT_NE(pps, nullptr);
-            NavCollectorH264(h264.get(), *sps, *pps).Collect(*g.units);
-            gop = std::move(h264);
-        }
+        const std::unique_ptr<NavGopBase> gop = CollectGroup(c.codec, units, *g.units);
+        ASSERT_NE(gop, nullptr) << c.name;
         EXPECT_EQ(g.firstPicture, pictures);
         std::vector<std::pair<int32_t, int>> byKey;  // key, output index
         for (int32_t i = 0; i < gop->GetPictureCount(); ++i) {
@@ -185,10 +187,7 @@ std::vector<PesScan::Packet> ProbeVideoPackets(const std::string& name) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("packet,video,0,", 0) != 0) continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string field;
-        while (std::getline(ss, field, ',')) f.push_back(field);
+        const std::vector<std::string> f = PesScan::SplitCsv(line);
         if (f.size() < 11) continue;
         PesScan::Packet p;
         p.time = f[3] == "N/A" ? PesScan::kNone : llMulDiv(std::stoll(f[3]), 2000, 18, 9);
@@ -211,22 +210,8 @@ TEST_P(NavCollectorMultiplex, TimesAfterComputeTimes) {
     ASSERT_FALSE(groups.empty());
     int pictures = 0;
     for (const VideoUnitFeed::Group& g : groups) {
-        std::unique_ptr<NavGopBase> gop;
-        if (c.codec == Codec::Mpeg) {
-            auto mpeg = std::make_unique<NavGopMpeg>();
-            const auto* seq = FirstHeader<SPL_VES::VESSeqHdr>(units, NavUnit_VESSeqHdr);
-            ASSERT_NE(seq, nullptr);
-            NavCollectorMpeg(mpeg.get(), static_cast<uint32_t>(seq->framePeriod)).Collect(*g.units);
-            gop = std::move(mpeg);
-        } else {
-            auto h264 = std::make_unique<NavGopH264>();
-            const auto* sps = FirstHeader<SPL_H264::H264HdrSeqParSet>(units, NavUnit_H264SeqParSet);
-            const auto* pps = FirstHeader<SPL_H264::H264HdrPictParSet>(units, NavUnit_H264PictParSet);
-            ASSERT_NE(sps, nullptr);
-            ASSERT_NE(pps, nullptr);
-            NavCollectorH264(h264.get(), *sps, *pps).Collect(*g.units);
-            gop = std::move(h264);
-        }
+        const std::unique_ptr<NavGopBase> gop = CollectGroup(c.codec, units, *g.units);
+        ASSERT_NE(gop, nullptr) << c.name;
         gop->ComputeTimes(TimeLine::kNone);
         for (int32_t i = 0; i < gop->GetPictureCount(); ++i) {
             const NavPictureBase& picture = *gop->GetPicture(i);

@@ -80,10 +80,7 @@ std::vector<Frame> ProbeFrames(const std::string& name) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("packet,", 0) != 0) continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string field;
-        while (std::getline(ss, field, ',')) f.push_back(field);
+        const std::vector<std::string> f = PesScan::SplitCsv(line);
         if (f.size() < 11 || f[10] == "N/A") continue;
         frames.push_back({std::stoll(f[10]), std::stoll(f[9]), static_cast<int64_t>(std::stod(f[4]) * 1e7 + 0.5),
                           static_cast<int64_t>(std::stod(f[8]) * 1e7 + 0.5)});

@@ -88,16 +88,21 @@ std::map<uint32_t, std::vector<Packet>> ReadTransportStream(const std::vector<ui
     return streams;
 }
 
+std::vector<std::string> SplitCsv(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream ss(line);
+    std::string field;
+    while (std::getline(ss, field, ',')) fields.push_back(field);
+    return fields;
+}
+
 std::vector<Packet> ProbePackets(const std::string& name, int index) {
     std::vector<Packet> packets;
     std::ifstream in(TestData::Path(name + ".probe.csv"));
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("packet,", 0) != 0) continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string field;
-        while (std::getline(ss, field, ',')) f.push_back(field);
+        const std::vector<std::string> f = SplitCsv(line);
         if (f.size() < 11 || std::stoi(f[2]) != index || f[10] == "N/A" || f[3] == "N/A") continue;
         Packet p;
         p.position = std::stoll(f[10]);

@@ -42,6 +42,9 @@ std::map<uint32_t, std::vector<Packet>> ReadTransportStream(const std::vector<ui
 // each PES packet), from NAME.probe.csv, in 100 ns.
 std::vector<Packet> ProbePackets(const std::string& name, int index);
 
+// The comma-separated fields of a line.
+std::vector<std::string> SplitCsv(const std::string& line);
+
 // A value of NAME.flat.txt, quotes removed; empty when missing.
 std::string FlatValue(const std::string& name, const std::string& key);
 
