@@ -40,7 +40,7 @@ bool IsRandomAccess(const TSPacketHdr& header) {
 }  // namespace
 
 bool TSTransportStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    auto* packet = dynamic_cast<PacketEvent*>(event);
+    auto* packet = SPL::EventAs<PacketEvent>(event);
     if (packet == nullptr) {
         return false;
     }
