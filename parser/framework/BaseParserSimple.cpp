@@ -63,6 +63,8 @@ const uint8_t* BaseParserSimple::FindNext() {
 
 const uint8_t* BaseParserSimple::NextCandidate(const uint8_t* p, const uint8_t*) { return p; }
 
+const uint8_t* BaseParserSimple::NextTailCandidate(const uint8_t* p, const uint8_t*) const { return p; }
+
 bool BaseParserSimple::IsSyncInTail(const uint8_t* p, int32_t available) {
     tail_.assign(static_cast<size_t>(minimumRemaining_) + 1, 0);
     std::memcpy(tail_.data(), p, static_cast<size_t>(std::min<int64_t>(available, minimumRemaining_ + int64_t{1})));

@@ -39,6 +39,12 @@ public:
     // (memchr), which spares a test of every byte. It must never pass over a
     // position at which IsSync holds.
     virtual const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* end);
+    // The first position from p on, before end (the end of the bytes at hand,
+    // which more bytes may follow), at which IsSync may still hold once
+    // those bytes have come; end when it can hold at none. The in-place parse
+    // loop keeps only the untested bytes from there for its next piece, so
+    // this must never pass over such a position. The default: p.
+    virtual const uint8_t* NextTailCandidate(const uint8_t* p, const uint8_t* end) const;
     // size minus position (never negative).
     virtual int32_t GetRemaining() const;
 

@@ -1,8 +1,38 @@
 #include "parser/framework/ParserHelpers.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace SPL {
+
+namespace {
+
+// Whether the bytes from p to end are the start of the prefix.
+bool AgreesWith(const uint8_t* p, const uint8_t* end, const uint8_t* prefix, size_t length) {
+    const size_t n = std::min(length, static_cast<size_t>(end - p));
+    return std::memcmp(p, prefix, n) == 0;
+}
+
+}  // namespace
+
+const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes) {
+    static constexpr uint8_t kThree[] = {0x00, 0x00, 0x01};
+    static constexpr uint8_t kFour[] = {0x00, 0x00, 0x00, 0x01};
+    while (p < end) {
+        // Every prefix begins with 00.
+        const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
+        if (zero == nullptr) {
+            return end;
+        }
+        p = static_cast<const uint8_t*>(zero);
+        if (AgreesWith(p, end, kThree, sizeof kThree) || (fourBytes && AgreesWith(p, end, kFour, sizeof kFour))) {
+            return p;
+        }
+        ++p;
+    }
+    return end;
+}
 
 int32_t CopyWithoutEmulationPrevention(const uint8_t* source, int32_t length, uint8_t* destination) {
     if (source == nullptr || destination == nullptr || length <= 0) {

@@ -1,5 +1,7 @@
 #include "parser/elementary/ves/VESParser.h"
 
+#include "parser/framework/ParserHelpers.h"
+
 #include <cstring>
 
 namespace SPL_VES {
@@ -59,6 +61,10 @@ bool VESParser::EndsInPartialStartCode() const {
         return true;
     }
     return size_ >= 3 && IsPrefix(data_ + size_ - 3);
+}
+
+const uint8_t* VESParser::NextTailCandidate(const uint8_t* p, const uint8_t* end) const {
+    return SPL::FirstPossibleStartCode(p, end, false);
 }
 
 }  // namespace SPL_VES
