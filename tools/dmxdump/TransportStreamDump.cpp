@@ -39,7 +39,9 @@ bool TransportStreamDump::Run(SourceReader& source, uint32_t packetSize, std::ve
     loop_.GetConsumer().SetPacketSize(static_cast<uint8_t>(packetSize));
     ts.onNewDetector = [this](SPL_PS::PSPESStream* detector) { Listen(detector); };
 
-    if (!source.Feed(loop_, error)) {
+    // The first pass ends once every program is resolved and every PID
+    // stream knows what it carries, as the demultiplexer's does.
+    if (!source.Feed(loop_, error, [&ts] { return ts.DetectAll(false); })) {
         return false;
     }
     if (!ts.DetectAll(true)) {

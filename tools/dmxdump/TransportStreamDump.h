@@ -1,9 +1,11 @@
 #pragma once
 // dmxdump's work on a transport stream, as the demultiplexer does it: a
-// first pass lets the PID streams' placeholders decide what each PID
-// carries (in the mode without PSI when the PSI yields no stream), the
-// detected streams are built, and a second pass from the start, listening to
-// every PID's elementary streams, records each PES packet and its payload.
+// first pass, until every program is resolved and each PID stream knows
+// what it carries (else over the whole source), lets the PID streams'
+// placeholders decide what each PID carries (in the mode without PSI when
+// the PSI yields no stream), the detected streams are built, and a second
+// pass from the start, listening to every PID's elementary streams, records
+// each PES packet and its payload.
 // Each PID is one stream, "pid-<PID>". PIDs whose placeholder builds no
 // stream (AAC in LATM, for one) get a placeholder again in the second pass;
 // their packets are recorded from it, and their kind is what its detection
