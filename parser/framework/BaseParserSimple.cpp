@@ -71,25 +71,5 @@ bool BaseParserSimple::IsSyncInTail(const uint8_t* p, int32_t available) {
     return IsSync(tail_.data());
 }
 
-int32_t BaseParserSimple::GetAvailable() const {
-    return static_cast<int32_t>(size_ - std::min(HeaderStart(), size_));
-}
-
-int32_t BaseParserSimple::GetLength() const {
-    return GetAvailable();
-}
-
-int32_t BaseParserSimple::GetPosition() const {
-    return static_cast<int32_t>(std::min(position_, size_));
-}
-
-void BaseParserSimple::Skip(int32_t n) {
-    const int64_t target = static_cast<int64_t>(HeaderStart()) + n;
-    position_ = static_cast<uint32_t>(std::clamp<int64_t>(target, 0, size_));
-}
-
-int32_t BaseParserSimple::GetRemaining() const {
-    return position_ < size_ ? static_cast<int32_t>(size_ - position_) : 0;
-}
 
 }  // namespace SPL

@@ -104,7 +104,9 @@ private:
     // Pays the owed skip; true when bytes are left to scan, in *piece (or
     // appended to the kept tail in the buffer).
     bool Take(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity, Piece* piece) {
-        buffer_.Allocate(kBufferCapacity);
+        if (buffer_.GetCapacity() != kBufferCapacity) {
+            buffer_.Allocate(kBufferCapacity);
+        }
         if (data == nullptr || size < 1) {
             return false;
         }
