@@ -154,9 +154,16 @@ private:
         const int64_t lead = untestedLead_;
         untestedLead_ = 0;
         P& parser = this->parser_;
+        this->processed_ = 0;
+        if (!endOfInput && parser.NextTailCandidate(start, end) == end) {
+            // No sync can begin anywhere in these bytes (most pieces of coded
+            // data): nothing to test, nothing to keep.
+            untestedLead_ = std::min<int64_t>(size, parser.GetMinimumRemaining());
+            Keep(piece, inBuffer, start, end, end);
+            return;
+        }
         parser.SetEndOfInput(endOfInput);
         parser.SetBuffer(start, size);
-        this->processed_ = 0;
         while (const uint8_t* h = parser.FindNext()) {
             const int64_t offset = h - start;
             this->processed_ = lead + offset;
