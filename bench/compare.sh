@@ -55,7 +55,9 @@ time_once() {
     echo "$end - $start" | bc -l
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 # Warm the page cache and each tool's own files once.
 for t in "${tools[@]}"; do run_tool "$t" >/dev/null 2>&1 || true; done

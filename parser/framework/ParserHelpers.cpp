@@ -1,24 +1,12 @@
 #include "parser/framework/ParserHelpers.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
 namespace SPL {
 
-namespace {
-
-// Whether the bytes from p to end are the start of the prefix.
-bool AgreesWith(const uint8_t* p, const uint8_t* end, const uint8_t* prefix, size_t length) {
-    const size_t n = std::min(length, static_cast<size_t>(end - p));
-    return std::memcmp(p, prefix, n) == 0;
-}
-
-}  // namespace
-
 const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes) {
-    static constexpr uint8_t kThree[] = {0x00, 0x00, 0x01};
-    static constexpr uint8_t kFour[] = {0x00, 0x00, 0x00, 0x01};
     while (p < end) {
         // Every prefix begins with 00.
         const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
@@ -26,10 +14,25 @@ const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool
             return end;
         }
         p = static_cast<const uint8_t*>(zero);
-        if (AgreesWith(p, end, kThree, sizeof kThree) || (fourBytes && AgreesWith(p, end, kFour, sizeof kFour))) {
-            return p;
+        const ptrdiff_t left = end - p;
+        if (left == 1) {
+            return p;  // 00 at the end
         }
-        ++p;
+        if (p[1] != 0) {
+            p += 2;  // neither p nor p + 1 begins 00 00
+            continue;
+        }
+        if (left == 2 || p[2] == 1) {
+            return p;  // 00 00 at the end, or 00 00 01
+        }
+        if (p[2] == 0) {
+            if (fourBytes && (left == 3 || p[3] == 1)) {
+                return p;  // 00 00 00 at the end, or 00 00 00 01
+            }
+            ++p;  // p + 1 begins 00 00
+            continue;
+        }
+        p += 3;  // 00 00 xx with xx above 1: none of the three begins a prefix
     }
     return end;
 }
