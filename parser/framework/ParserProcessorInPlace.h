@@ -42,6 +42,9 @@ public:
     // Always true. packetStart is not used by this loop.
     bool Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity,
                  bool /*packetStart*/) override {
+        if (PassesOver(data, size)) {
+            return true;
+        }
         Piece piece;
         if (Take(position, data, size, discontinuity, &piece)) {
             Scan(piece, false);
@@ -95,6 +98,22 @@ private:
         const uint8_t* data = nullptr;
         int32_t size = 0;
     };
+
+    // The common piece, with nothing kept or owed before it and no place in
+    // it where a sync can begin, passed over at once (as Scan would).
+    bool PassesOver(const uint8_t* data, int32_t size) {
+        if (owedSkip_ != 0 || data == nullptr || size < 1 || buffer_.GetDataSize() != 0 ||
+            buffer_.GetCapacity() != kBufferCapacity) {
+            return false;
+        }
+        const uint8_t* end = data + size;
+        if (this->parser_.NextTailCandidate(data, end) != end) {
+            return false;
+        }
+        this->processed_ = 0;
+        untestedLead_ = std::min<int64_t>(size, this->parser_.GetMinimumRemaining());
+        return true;
+    }
 
     void ClearBuffer() {
         buffer_.Clear();
