@@ -158,27 +158,6 @@ const Bytes& Source() {
     return source;
 }
 
-// The first bytes, 64 KiB more at a time, until detection is complete or
-// the probe is used up, as the data parser's first pass does.
-void Probe(Loop& loop, const Bytes& source) {
-    SPL_PS::PSProgramStream& ps = loop.GetStream();
-    const size_t probe = std::min(kProbeSize, source.size());
-    size_t start = 0;
-    size_t end = 0;
-    while (end < probe) {
-        end = std::min(probe, end + kPump);
-        loop.Process(start, source.data() + start, static_cast<int32_t>(end - start), false, false);
-        if (loop.GetSkipSize() > 0) {
-            start = end = std::min(probe, end + static_cast<size_t>(loop.GetSkipSize()));
-        } else {
-            start += static_cast<size_t>(loop.GetProcessedSize());
-        }
-        if (ps.DetectAll(false)) {
-            return;
-        }
-    }
-}
-
 // The streams built with a parser of their format (or, LPCM, their own).
 uint64_t ParsedStreams(SPL_PS::PSProgramStream& ps) {
     uint64_t count = 0;
@@ -194,7 +173,7 @@ void BM_ProgramStreamDemux(benchmark::State& state) {
     for (auto _ : state) {
         auto loop = std::make_unique<Loop>();
         SPL_PS::PSProgramStream& ps = loop->GetStream();
-        Probe(*loop, source);
+        Bench::FeedProbe(*loop, source, kProbeSize, kPump);
         ps.DetectAll(true);
         ps.CreateDetectedStreams();
         loop->Reset();

@@ -14,7 +14,7 @@ const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool
             return end;
         }
         p = static_cast<const uint8_t*>(zero);
-        const ptrdiff_t left = end - p;
+        const std::ptrdiff_t left = end - p;
         if (left == 1) {
             return p;  // 00 at the end
         }
