@@ -37,7 +37,10 @@ public:
     void SetBaseTime(int64_t baseTime);
     // Both index paths become copies of path; E_OUTOFMEMORY when a copy fails.
     HRESULT SetIndexNames(const WCHAR* path);
-    // Passes the lock once, then hands out the record (read without the lock).
+    // Passes the lock once, then hands out the record, whose scalar fields
+    // callers read without the lock. Its two paths are replaced by commits
+    // and SetIndexNames at any time: read them only through CopyConfig, or
+    // while holding ConfigLock().
     EConfig* GetConfig();
     // A complete copy made under the lock; out (a free copy) owns its paths.
     void CopyConfig(EConfig* out);

@@ -1,11 +1,14 @@
 #pragma once
-// Identifiers of the demultiplexer's seventeen parameters and its class.
+// Identifiers of the demultiplexer's seventeen parameters and of the
+// library's two filter classes.
 
 #include "platform/Platform.h"
 
 namespace DMX {
 
 PLATFORM_DEFINE_GUID(CLSID_MpegDemultiplexer, "{136DCBF5-3874-4B70-AE3E-15997D6334F7}");
+// The stream-parser variant of the same filter.
+PLATFORM_DEFINE_GUID(CLSID_StreamParser, "{DEE56715-7081-4D57-91A7-984AE2712268}");
 
 namespace ParamId {
 PLATFORM_DEFINE_GUID(StreamType, "{59D26E5F-6C2A-4406-B9B8-19B6A1C87EE1}");

@@ -57,7 +57,8 @@ HRESULT TestDemuxer::ApplyChanges(int count, const GUID* ids, VARIANT*) {
         else if (id == Id::SupportTSWithoutPSI) record.supportTSWithoutPSI = on;
         else if ((id == Id::IndexToLoad || id == Id::IndexToSave) && v.vt == VT_BSTR) {
             BSTR& field = id == Id::IndexToLoad ? record.indexToLoad : record.indexToSave;
-            if (!SysReAllocString(&field, v.bstrVal)) return S_FALSE;
+            // A failure keeps the old path and, being a failure, the change marks.
+            if (!SysReAllocString(&field, v.bstrVal)) return E_OUTOFMEMORY;
         }
     }
     return applyResult;

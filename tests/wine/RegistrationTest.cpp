@@ -13,11 +13,11 @@
 #include "platform/com/CUnknown.h"
 #include "tests/platform/passthrough/PassThroughFilter.h"
 #include "tests/wine/WineGraph.h"
+#include "tests/wine/WinePrograms.h"
 
 namespace WineTest {
 namespace {
 
-constexpr DWORD kProgramTimeoutMs = 60000;
 
 const AMOVIESETUP_FILTER& Expected() { return *PassThrough::PassThroughFilter::Registration(); }
 
@@ -26,31 +26,7 @@ std::wstring GuidText(REFGUID guid) {
     return StringFromGUID2(guid, text, 40) > 0 ? std::wstring(text) : std::wstring();
 }
 
-// Exit code of the command line, or -1 if it did not start or end in time.
-long RunProgram(std::wstring commandLine) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return -1;
-    long result = -1;
-    DWORD exitCode = 0;
-    if (WaitForSingleObject(process.hProcess, kProgramTimeoutMs) == WAIT_OBJECT_0 &&
-        GetExitCodeProcess(process.hProcess, &exitCode))
-        result = static_cast<long>(exitCode);
-    else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return result;
-}
-
-long Regsvr32(bool unregister) {
-    std::wstring command = L"regsvr32.exe /s ";
-    if (unregister) command += L"/u ";
-    return RunProgram(command + L"\"" + WindowsPath(DMX_TEST_FILTER_DLL) + L"\"");
-}
+long Regsvr32(bool unregister) { return WineTest::Regsvr32(WindowsPath(DMX_TEST_FILTER_DLL), unregister); }
 
 bool KeyExists(const std::wstring& path) {
     HKEY key = nullptr;

@@ -1,0 +1,136 @@
+#pragma once
+// The demultiplexer filter: the one COM object a host places in its graph.
+// The library serves it under two class IDs: the demultiplexer and the
+// stream-parser variant (the same object with its variant flag set, which
+// takes only bare audio elementary streams).
+//
+// Construction builds the members; Init (run by the create functions)
+// adds the input pin and the navigation manager and loads the settings
+// saved for the host program; destruction saves them again.
+//
+// Lock order: the filter lock (the base filter's state lock, shared with
+// the pins) -> the receive lock -> the navigation lock. The configuration
+// lock is a leaf: nothing else is taken while it is held.
+
+#include <cstdint>
+#include <memory>
+
+#include "config/DemuxerConfig.h"
+#include "filter/DataDispatcher.h"
+#include "filter/DemuxerIMPEGSplitterSeeking.h"
+#include "filter/DemuxerPinInput.h"
+#include "filter/OutPins.h"
+#include "navigation/NavFilter.h"
+#include "navigation/NavManager.h"
+#include "navigation/SRRoot.h"
+#include "platform/DShow.h"
+
+namespace DMX {
+
+class DemuxerFilter : public CBaseFilter,
+                      public ISpecifyPropertyPages,
+                      public DemuxerConfig,
+                      public DemuxerIMPEGSplitterSeeking,
+                      public NavFilter {
+public:
+    // *result is left as it is: the constructor itself cannot fail.
+    DemuxerFilter(LPUNKNOWN outer, HRESULT* result);
+    ~DemuxerFilter() override;
+
+    // Creates the input pin and the navigation manager, then loads the
+    // host program's settings. E_OUTOFMEMORY, or the input pin's failure.
+    HRESULT Init();
+
+    // The class factory's create functions: a filter after a successful
+    // Init, else null with the failure in *result (nothing is left behind).
+    static CUnknown* WINAPI CreateDemuxer(LPUNKNOWN outer, HRESULT* result);
+    static CUnknown* WINAPI CreateStreamParser(LPUNKNOWN outer, HRESULT* result);
+    // The create functions' second half over a constructed filter (null is
+    // E_OUTOFMEMORY): Init, then the variant flag; a failure deletes the filter.
+    static CUnknown* Complete(DemuxerFilter* filter, HRESULT* result, bool streamParser);
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
+
+    // IPersist (both routes): the class ID of the variant.
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
+
+    // IMediaFilter
+    HRESULT STDMETHODCALLTYPE Stop() override;
+    HRESULT STDMETHODCALLTYPE Pause() override;
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
+    // IBaseFilter: a task-memory copy of the filter's name.
+    HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR* vendorInfo) override;
+
+    // ISpecifyPropertyPages: About then Settings for the demultiplexer,
+    // its own About page for the stream parser.
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
+
+    // CBaseFilter: pin 0 is the input pin, pins 1... the output pins.
+    int GetPinCount() override;
+    CBasePin* GetPin(int n) override;
+    // The demultiplexer's registration record, for both variants.
+    const AMOVIESETUP_FILTER* GetSetupData() override;
+
+    // IModuleConfig: the library's, under the configuration lock. Setting
+    // "Index to load" or "Index to save" (a string, else E_INVALIDARG)
+    // also loads or saves that index file at once.
+    HRESULT STDMETHODCALLTYPE SetValue(const GUID* id, const VARIANT* value) override;
+    HRESULT STDMETHODCALLTYPE GetValue(const GUID* id, VARIANT* value) override;
+
+    // CModuleConfig hooks: five parameters are never persisted; committed
+    // values are copied into the settings record, and two of them into
+    // the stream registry (after the configuration lock is released). A
+    // path that cannot be copied is E_OUTOFMEMORY: the record keeps its
+    // old path and the change stays pending.
+    BOOL IsExcludedFromSave(const GUID* id) override;
+    HRESULT ApplyChanges(int count, const GUID* ids, VARIANT* details) override;
+
+    // A new stream's output pin (the pin list takes ownership) and its
+    // registry record (the registry takes ownership).
+    HRESULT OnStreamAdded(CBasePin* pin, SRStream* stream);
+    // Unlists every output pin, under the filter lock.
+    void RemoveAllOutputPins();
+
+    // NavFilter
+    SRRoot* GetSRRoot() override { return &srRoot_; }
+    DemuxerConfig* GetDemuxerConfig() override { return this; }
+
+    bool IsStreamParser() const { return variant_ != 0; }
+    CCritSec* FilterLock() { return &filterLock_; }
+    CCritSec* ReceiveLock() { return &receiveLock_; }
+    DataDispatcher* Dispatcher() { return &dispatcher_; }
+    OutPins* OutputPins() { return &outPins_; }
+    DemuxerPinInput* InputPin() { return input_.get(); }
+    NavManager* Navigation() { return navManager_.get(); }
+
+protected:
+    // Builds the navigation manager of Init (the filter's own kind by default).
+    virtual NavManager* NewNavManager(HRESULT* result);
+    // Replaces *field with a copy of text; false (field unchanged) when
+    // there is no memory.
+    virtual bool CopyPath(BSTR* field, const OLECHAR* text);
+    // Load or save an index file.
+    virtual HRESULT LoadIndex(const WCHAR* path);
+    virtual HRESULT SaveIndex(const WCHAR* path);
+
+private:
+    void LoadSettings();
+    void SaveSettings();
+    // Resets what the data road holds (the receive lock is held).
+    void FlushDataRoad();
+
+    CCritSec filterLock_;
+    CCritSec receiveLock_;
+    DataDispatcher dispatcher_;
+    OutPins outPins_;
+    std::unique_ptr<DemuxerPinInput> input_;
+    std::unique_ptr<NavManager> navManager_;
+    SRRoot srRoot_;
+    uint8_t variant_ = 0;
+    // Set once the saved settings were loaded: only then are they saved again.
+    bool settingsLoaded_ = false;
+    Platform::WString hostName_;
+};
+
+}  // namespace DMX
