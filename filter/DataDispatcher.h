@@ -1,13 +1,23 @@
 #pragma once
-// Stands between the parse loop and the output pins: forwards received
-// bytes to the data parser and takes every payload the stream adapters
+// Stands between the parse loop and the output pins: owns the data parser,
+// forwards received bytes to it and takes every payload the stream adapters
 // hand over to its stream's output pin.
 //
-// So far it holds only its filter and its opening flag.
+// So far: the data parser with its open, its filter, its opening flag and
+// the delivery to the output pins (RecordDelivery: segment cuts, timestamp
+// supervision, rate).
+
+#include <cstdint>
+
+#include "filter/DataParser.h"
+#include "filter/DeliveryRecord.h"
+#include "filter/RecordDelivery.h"
+#include "platform/DShow.h"
 
 namespace DMX {
 
 class DemuxerFilter;
+class DemuxerPinOutput;
 
 class DataDispatcher {
 public:
@@ -16,16 +26,35 @@ public:
     DataDispatcher& operator=(const DataDispatcher&) = delete;
     virtual ~DataDispatcher();
 
+    // The data parser's open (see DataParser::Open), with the opening flag
+    // set while it runs.
+    HRESULT Open(IAsyncReader* reader, uint32_t initDataLength);
     // True while the dispatcher's open runs: new streams get pins only then.
     bool IsOpening() const { return opening_; }
     // Resets what the data road holds for the current position.
     void Flush();
 
+    DemuxerFilter* GetFilter() const { return filter_; }
     DemuxerFilter* Filter() const { return filter_; }
+    DataParser* GetDataParser() { return &parser_; }
+
+    // Delivery to the output pins (DataDispatcherDelivery.cpp).
+    // One payload of pin's stream; reference: the adapter's duration clock
+    // or INT64_MAX. See RecordDelivery::Deliver.
+    void Deliver(DemuxerPinOutput* pin, const DeliveryRecord& record, int64_t reference);
+    // The input is gone: every supervised stream is forgotten.
+    void Close();
+    // After a seek: a flush, then each stream's forced time mapping.
+    void OnSeek();
+    void SetRate(double rate) { delivery_.SetRate(rate); }
+    double GetRate() const { return delivery_.GetRate(); }
+    RecordDelivery& Delivery() { return delivery_; }
 
 private:
+    DataParser parser_;
     bool opening_ = false;
     DemuxerFilter* const filter_;
+    RecordDelivery delivery_;
 };
 
 }  // namespace DMX

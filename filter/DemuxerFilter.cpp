@@ -133,8 +133,12 @@ HRESULT STDMETHODCALLTYPE DemuxerFilter::Pause() {
     try {
         if (m_State == State_Stopped) {
             outPins_.ActivateAll();
-            CAutoLock receive(&receiveLock_);
-            FlushDataRoad();
+            {
+                CAutoLock receive(&receiveLock_);
+                FlushDataRoad();
+            }
+            // Without the receive lock: a restart takes the reader's lock
+            // before the receive lock, and Active takes the reader's lock.
             if (input_ != nullptr && input_->IsConnected()) {
                 const HRESULT active = input_->Active();
                 if (FAILED(active)) {
@@ -198,7 +202,7 @@ CBasePin* DemuxerFilter::GetPin(int n) {
 
 const AMOVIESETUP_FILTER* DemuxerFilter::GetSetupData() { return DemuxerSetup(); }
 
-HRESULT DemuxerFilter::OnStreamAdded(CBasePin* pin, SRStream* stream) {
+HRESULT DemuxerFilter::OnStreamAdded(DemuxerPinOutput* pin, SRStream* stream) {
     outPins_.Add(pin);
     srRoot_.AddStream(stream);
     IncrementPinVersion();
@@ -212,6 +216,9 @@ void DemuxerFilter::RemoveAllOutputPins() {
     NotifyEvent(EC_GRAPH_CHANGED, 0, 0);
 }
 
-void DemuxerFilter::FlushDataRoad() { dispatcher_.Flush(); }
+void DemuxerFilter::FlushDataRoad() {
+    dispatcher_.Flush();
+    receivePath_.Flush();
+}
 
 }  // namespace DMX

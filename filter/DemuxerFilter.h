@@ -19,7 +19,12 @@
 #include "filter/DataDispatcher.h"
 #include "filter/DemuxerIMPEGSplitterSeeking.h"
 #include "filter/DemuxerPinInput.h"
+#include "filter/InputStreamReader.h"
+#include "filter/InputBufferLookup.h"
 #include "filter/OutPins.h"
+#include "filter/OutputPinHost.h"
+#include "filter/ParseStage.h"
+#include "filter/ReceivePath.h"
 #include "navigation/NavFilter.h"
 #include "navigation/NavManager.h"
 #include "navigation/SRRoot.h"
@@ -31,7 +36,9 @@ class DemuxerFilter : public CBaseFilter,
                       public ISpecifyPropertyPages,
                       public DemuxerConfig,
                       public DemuxerIMPEGSplitterSeeking,
-                      public NavFilter {
+                      public NavFilter,
+                      public OutputPinHost,
+                      public InputBufferLookup {
 public:
     // *result is left as it is: the constructor itself cannot fail.
     DemuxerFilter(LPUNKNOWN outer, HRESULT* result);
@@ -88,13 +95,46 @@ public:
 
     // A new stream's output pin (the pin list takes ownership) and its
     // registry record (the registry takes ownership).
-    HRESULT OnStreamAdded(CBasePin* pin, SRStream* stream);
+    HRESULT OnStreamAdded(DemuxerPinOutput* pin, SRStream* stream);
     // Unlists every output pin, under the filter lock.
     void RemoveAllOutputPins();
 
     // NavFilter
     SRRoot* GetSRRoot() override { return &srRoot_; }
     DemuxerConfig* GetDemuxerConfig() override { return this; }
+
+    // The input pin's calls (DemuxerFilterInput.cpp).
+    // A new connection: makes the source's reader and sizes the input
+    // allocator (65,536-byte buffers, 16 to 1,024 of them, from "Init data
+    // length" and the bit rate). Runs under the filter lock.
+    HRESULT OnConnect(IPin* receivePin);
+    // The connection breaks: no output pins, nothing pending, no reader.
+    HRESULT OnDisconnect();
+    void OnBeginFlush();
+    void OnEndFlush();
+    // The end of a pass, under the receive lock: the pending bytes reach
+    // the parse stage's end of input, then end of stream goes downstream.
+    HRESULT OnEndOfStream();
+    // The pull reader took a new range (it is paused or not yet running).
+    void OnSeek();
+    // One pulled buffer, under the receive lock.
+    HRESULT Receive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart);
+    // Where the received bytes go (not owned); null drops them.
+    void SetParseStage(ParseStage* stage);
+    // The source's reader made at connection, or null.
+    InputStreamReader* SourceReader() { return sourceReader_.get(); }
+    // The number of input buffers of 65,536 bytes for an init data length
+    // and a bit rate (bits per second).
+    static LONG InputBufferCount(uint32_t initDataLength, uint32_t bitRate);
+
+    // OutputPinHost and InputBufferLookup, for the output pins
+    // (DemuxerFilterPinHost.cpp): the settings, the input pin's buffers,
+    // the registry's frame durations and the seeking object.
+    const EConfig* GetSettings() override;
+    InputBufferLookup* GetInputBuffers() override { return this; }
+    bool GetFrameDuration(const SPL::StreamIdentifier& identifier, uint32_t* duration) override;
+    HRESULT QuerySeeking(REFIID riid, void** object) override;
+    IMediaSample* SampleHolding(const uint8_t* data, uint32_t size) override;
 
     bool IsStreamParser() const { return variant_ != 0; }
     CCritSec* FilterLock() { return &filterLock_; }
@@ -127,6 +167,8 @@ private:
     std::unique_ptr<DemuxerPinInput> input_;
     std::unique_ptr<NavManager> navManager_;
     SRRoot srRoot_;
+    ReceivePath receivePath_;
+    std::unique_ptr<InputStreamReader> sourceReader_;
     uint8_t variant_ = 0;
     // Set once the saved settings were loaded: only then are they saved again.
     bool settingsLoaded_ = false;

@@ -1,6 +1,7 @@
 #include "filter/DemuxerPinInput.h"
 
 #include <limits>
+#include <new>
 
 #include "filter/DemuxerFilter.h"
 
@@ -41,9 +42,16 @@ const AMOVIESETUP_MEDIATYPE kInputTypes[DemuxerPinInput::kMediaTypeCount] = {
 const AMOVIESETUP_MEDIATYPE* DemuxerPinInput::MediaTypes() { return kInputTypes; }
 
 DemuxerPinInput::DemuxerPinInput(DemuxerFilter* filter, HRESULT* result)
-    : CBaseInputPin("Demultiplexer input", filter, filter->FilterLock(), result, WSTR("Input")), filter_(filter) {}
+    : CBaseInputPin("Demultiplexer input", filter, filter->FilterLock(), result, WSTR("Input")),
+      filter_(filter),
+      puller_(this) {}
 
-DemuxerPinInput::~DemuxerPinInput() = default;
+DemuxerPinInput::~DemuxerPinInput() {
+    puller_.Disconnect();
+    // A run still held would keep the allocator's decommit from completing.
+    if (sequential_ != nullptr) sequential_->Flush();
+    sequential_ = nullptr;
+}
 
 HRESULT STDMETHODCALLTYPE DemuxerPinInput::NonDelegatingQueryInterface(REFIID riid, void** object) {
     if (object != nullptr && IsEqualGUID(riid, IID_IMemInputPin)) {
@@ -73,10 +81,154 @@ HRESULT DemuxerPinInput::GetMediaType(int position, CMediaType* mt) {
     return S_OK;
 }
 
-HRESULT DemuxerPinInput::Seek(int64_t /*start*/, int64_t /*stop*/, bool /*restart*/) { return E_NOTIMPL; }
+HRESULT DemuxerPinInput::CheckConnect(IPin* pin) {
+    HRESULT hr = CBaseInputPin::CheckConnect(pin);
+    if (FAILED(hr)) return hr;
+    HRESULT created = S_OK;
+    auto* allocator = new (std::nothrow) CSequentialAllocator(nullptr, &created);
+    if (allocator == nullptr) return E_OUTOFMEMORY;
+    if (FAILED(created)) {
+        delete allocator;
+        return created;
+    }
+    allocator->AddRef();
+    if (m_pAllocator != nullptr) m_pAllocator->Release();
+    m_pAllocator = allocator;
+    sequential_ = allocator;
+    return puller_.Connect(pin, allocator, TRUE);
+}
 
-int64_t DemuxerPinInput::GetTotalLength() { return std::numeric_limits<int64_t>::max(); }
+HRESULT DemuxerPinInput::CompleteConnect(IPin* receivePin) {
+    const HRESULT hr = CBaseInputPin::CompleteConnect(receivePin);
+    if (FAILED(hr)) return hr;
+    return filter_->OnConnect(receivePin);
+}
 
-int64_t DemuxerPinInput::GetAvailableLength() { return std::numeric_limits<int64_t>::max(); }
+HRESULT DemuxerPinInput::BreakConnect() {
+    filter_->OnDisconnect();
+    puller_.Disconnect();
+    sequential_ = nullptr;
+    return CBaseInputPin::BreakConnect();
+}
+
+HRESULT DemuxerPinInput::Active() {
+    active_ = true;
+    const HRESULT hr = puller_.Active();
+    if (FAILED(hr)) {
+        active_ = false;
+        return hr;
+    }
+    return CBaseInputPin::Active();
+}
+
+HRESULT DemuxerPinInput::Inactive() {
+    active_ = false;
+    const HRESULT hr = CBaseInputPin::Inactive();
+    if (FAILED(hr)) return hr;
+    puller_.StopThread();
+    return S_OK;
+}
+
+HRESULT DemuxerPinInput::CheckStreaming() {
+    if (!active_) return VFW_E_WRONG_STATE;
+    if (m_bFlushing) return S_FALSE;
+    if (m_bRunTimeError) return VFW_E_RUNTIME_ERROR;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DemuxerPinInput::EndOfStream() {
+    CAutoLock receive(filter_->ReceiveLock());
+    const HRESULT hr = CheckStreaming();
+    if (hr != S_OK) return hr;
+    return filter_->OnEndOfStream();
+}
+
+HRESULT STDMETHODCALLTYPE DemuxerPinInput::BeginFlush() {
+    CAutoLock lock(m_pLock);
+    CBaseInputPin::BeginFlush();
+    filter_->OnBeginFlush();
+    // Returns only once a receive in progress has finished.
+    CAutoLock receive(filter_->ReceiveLock());
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DemuxerPinInput::EndFlush() {
+    CAutoLock lock(m_pLock);
+    CAutoLock receive(filter_->ReceiveLock());
+    filter_->OnEndFlush();
+    CBaseInputPin::EndFlush();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DemuxerPinInput::ReceiveCanBlock() { return S_FALSE; }
+
+HRESULT DemuxerPinInput::OnSeek() {
+    filter_->OnSeek();
+    return S_OK;
+}
+
+bool DemuxerPinInput::KeepReading() { return filter_->OutputPins()->KeepReading(); }
+
+HRESULT DemuxerPinInput::PulledReceive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart) {
+    CAutoLock receive(filter_->ReceiveLock());
+    if (m_bFlushing) return S_FALSE;
+    if (m_bRunTimeError) return VFW_E_RUNTIME_ERROR;
+    return filter_->Receive(sample, sampleStart, rangeStart);
+}
+
+HRESULT DemuxerPinInput::Seek(int64_t start, int64_t stop, bool restart) { return puller_.Seek(start, stop, restart); }
+
+bool DemuxerPinInput::Lengths(LONGLONG* total, LONGLONG* available) const {
+    IAsyncReader* reader = Reader();
+    return reader != nullptr && SUCCEEDED(reader->Length(total, available));
+}
+
+int64_t DemuxerPinInput::GetTotalLength() {
+    LONGLONG total = 0, available = 0;
+    return Lengths(&total, &available) ? total : 0;
+}
+
+int64_t DemuxerPinInput::GetAvailableLength() {
+    LONGLONG total = 0, available = 0;
+    return Lengths(&total, &available) ? available : 0;
+}
+
+DemuxerPinInput::CImplPullPin::~CImplPullPin() {
+    // The thread calls this class's overrides: it ends first.
+    Disconnect();
+}
+
+HRESULT DemuxerPinInput::CImplPullPin::DecideAllocator(IMemAllocator* preferred, ALLOCATOR_PROPERTIES* props) {
+    ALLOCATOR_PROPERTIES request = props != nullptr ? *props : ALLOCATOR_PROPERTIES{512, 2048, 0, 0};
+    const HRESULT hr = CAdaptivePullPin::DecideAllocator(preferred, &request);
+    if (FAILED(hr)) return hr;
+    // The receive path parses in place out of the sequential allocator's
+    // buffers: a reader that chose another allocator cannot feed it.
+    if (allocator_ != preferred) {
+        allocator_->Release();
+        allocator_ = nullptr;
+        return VFW_E_NO_ALLOCATOR;
+    }
+    return S_OK;
+}
+
+HRESULT DemuxerPinInput::CImplPullPin::Receive(IMediaSample* sample, REFERENCE_TIME sampleStart,
+                                               REFERENCE_TIME rangeStart) {
+    return pin_->PulledReceive(sample, sampleStart, rangeStart);
+}
+
+HRESULT DemuxerPinInput::CImplPullPin::EndOfStream() { return pin_->EndOfStream(); }
+
+void DemuxerPinInput::CImplPullPin::OnError(HRESULT hr) { pin_->Filter()->NotifyEvent(EC_ERRORABORT, hr, 0); }
+
+HRESULT DemuxerPinInput::CImplPullPin::BeginFlush() { return pin_->BeginFlush(); }
+
+HRESULT DemuxerPinInput::CImplPullPin::EndFlush() { return pin_->EndFlush(); }
+
+HRESULT DemuxerPinInput::CImplPullPin::OnSeek() { return pin_->OnSeek(); }
+
+bool DemuxerPinInput::CImplPullPin::KeepReading() { return pin_->KeepReading(); }
+
+CCritSec* DemuxerPinInput::CImplPullPin::OuterLock() { return pin_->Filter()->FilterLock(); }
 
 }  // namespace DMX

@@ -2,41 +2,43 @@
 
 namespace DMX {
 
-OutPins::OutPins() = default;
-
-OutPins::~OutPins() = default;
+OutPins::~OutPins() {
+    // Pins may still refer to the list's lock through their operations: unlist first.
+    listed_.clear();
+    owned_.clear();
+}
 
 uint32_t OutPins::GetCount() {
     CAutoLock lock(this);
     return static_cast<uint32_t>(listed_.size());
 }
 
-CBasePin* OutPins::GetPin(int i) {
+DemuxerPinOutput* OutPins::GetPin(int i) {
     CAutoLock lock(this);
-    if (i < 0 || static_cast<size_t>(i) >= listed_.size()) return nullptr;
+    if (i < 0 || static_cast<size_t>(i) >= listed_.size()) {
+        return nullptr;
+    }
     return listed_[static_cast<size_t>(i)];
 }
 
-void OutPins::Add(CBasePin* pin) {
-    if (pin == nullptr) return;
+void OutPins::Add(DemuxerPinOutput* pin) {
+    if (pin == nullptr) {
+        return;
+    }
     CAutoLock lock(this);
-    std::unique_ptr<CBasePin> owned(pin);
-    owned_.reserve(owned_.size() + 1);
-    listed_.reserve(listed_.size() + 1);
-    owned_.push_back(std::move(owned));
+    owned_.emplace_back(pin);
     listed_.push_back(pin);
 }
 
 void OutPins::DisconnectAll() {
-    CAutoLock lock(this);
-    for (CBasePin* pin : listed_) {
+    ForEach([](DemuxerPinOutput* pin) {
         IPin* peer = nullptr;
         if (pin->ConnectedTo(&peer) == S_OK && peer != nullptr) {
             peer->Disconnect();
             peer->Release();
             pin->Disconnect();
         }
-    }
+    });
 }
 
 void OutPins::RemoveAll() {
@@ -46,13 +48,52 @@ void OutPins::RemoveAll() {
 }
 
 void OutPins::ActivateAll() {
-    CAutoLock lock(this);
-    for (CBasePin* pin : listed_) pin->Active();
+    ForEach([](DemuxerPinOutput* pin) { pin->Active(); });
 }
 
 void OutPins::InactivateAll() {
+    ForEach([](DemuxerPinOutput* pin) { pin->Inactive(); });
+}
+
+void OutPins::DeliverEndOfStreamAll() {
+    ForEach([](DemuxerPinOutput* pin) { pin->DeliverEndOfStream(); });
+}
+
+void OutPins::DeliverBeginFlushAll() {
+    ForEach([](DemuxerPinOutput* pin) { pin->DeliverBeginFlush(); });
+}
+
+void OutPins::DeliverEndFlushAll() {
+    ForEach([](DemuxerPinOutput* pin) { pin->DeliverEndFlush(); });
+}
+
+void OutPins::SendAnywayAll() {
+    ForEach([](DemuxerPinOutput* pin) { pin->SendAnyway(); });
+}
+
+HRESULT OutPins::ApplyRateAll(double rate) {
+    ForEach([rate](DemuxerPinOutput* pin) { pin->ApplyRate(rate); });
+    return S_OK;
+}
+
+bool OutPins::AnyPinRunning() {
     CAutoLock lock(this);
-    for (CBasePin* pin : listed_) pin->Inactive();
+    for (DemuxerPinOutput* pin : listed_) {
+        if (pin->IsConnected() && !pin->IsEndOfStreamDelivered()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OutPins::KeepReading() {
+    CAutoLock lock(this);
+    return listed_.empty() ? keepReadingWithoutPins_ : AnyPinRunning();
+}
+
+void OutPins::SetKeepReading(bool keepReading) {
+    CAutoLock lock(this);
+    keepReadingWithoutPins_ = keepReading;
 }
 
 }  // namespace DMX

@@ -23,7 +23,7 @@ public:
     bool IsLockedByCurrentThread() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 private:
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     unsigned depth_ = 0;  // written only by the owner
 };

@@ -63,6 +63,30 @@ COutputQueue::~COutputQueue() {
     }
 }
 
+void COutputQueue::PacketRing::push_back(const Packet& packet) {
+    if (count_ == items_.size()) {
+        std::vector<Packet> bigger(items_.empty() ? 16 : 2 * items_.size());
+        for (size_t i = 0; i < count_; ++i) {
+            bigger[i] = (*this)[i];
+        }
+        items_.swap(bigger);
+        head_ = 0;
+    }
+    items_[(head_ + count_) % items_.size()] = packet;
+    ++count_;
+}
+
+void COutputQueue::PacketRing::pop_front() {
+    head_ = (head_ + 1) % items_.size();
+    --count_;
+}
+
+void COutputQueue::PacketRing::swap(PacketRing& other) {
+    items_.swap(other.items_);
+    std::swap(head_, other.head_);
+    std::swap(count_, other.count_);
+}
+
 size_t COutputQueue::LeadingSamples() const {
     size_t count = 0;
     while (count < packets_.size() && packets_[count].kind == Packet::Kind::Sample) {
@@ -115,8 +139,8 @@ void COutputQueue::ThreadProc(DWORD priority) {
         if (batchExact_ && take > static_cast<size_t>(batchSize_)) {
             take = static_cast<size_t>(batchSize_);
         }
-        std::vector<IMediaSample*> samples;
-        samples.reserve(take);
+        std::vector<IMediaSample*>& samples = workerSamples_;
+        samples.clear();
         for (size_t i = 0; i < take; ++i) {
             samples.push_back(packets_.front().sample);
             packets_.pop_front();
@@ -181,15 +205,15 @@ void COutputQueue::Enqueue(Packet packet) {
 }
 
 void COutputQueue::DropQueued() {
-    std::deque<Packet> dropped;
+    PacketRing dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         dropped.swap(packets_);
         sendAnyway_ = false;
     }
-    for (const Packet& packet : dropped) {
-        if (packet.sample != nullptr) {
-            packet.sample->Release();
+    for (size_t i = 0; i < dropped.size(); ++i) {
+        if (dropped[i].sample != nullptr) {
+            dropped[i].sample->Release();
         }
     }
 }
@@ -232,11 +256,18 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** samples, LONG count, LONG* 
         batch_.push_back(samples[i]);
         ++*processed;
         if (batch_.size() >= static_cast<size_t>(batchSize_)) {
-            std::vector<IMediaSample*> full;
+            // The kept outgoing vector, unless another caller is sending it.
+            std::vector<IMediaSample*> local;
+            const bool own = !outgoingBusy_;
+            std::vector<IMediaSample*>& full = own ? outgoing_ : local;
+            outgoingBusy_ = true;
             full.swap(batch_);
             lock.unlock();
             hr = DeliverSamples(full);
             lock.lock();
+            if (own) {
+                outgoingBusy_ = false;
+            }
             if (hr_ == S_OK && !flushing_) {
                 hr_ = hr;
             }

@@ -60,6 +60,24 @@ private:
         double rate = 1.0;
     };
 
+    // A FIFO of packets in a ring that grows and never shrinks, so that a
+    // warm queue allocates nothing per sample.
+    class PacketRing {
+    public:
+        bool empty() const { return count_ == 0; }
+        size_t size() const { return count_; }
+        const Packet& operator[](size_t i) const { return items_[(head_ + i) % items_.size()]; }
+        const Packet& front() const { return items_[head_]; }
+        void push_back(const Packet& packet);
+        void pop_front();
+        void swap(PacketRing& other);
+
+    private:
+        std::vector<Packet> items_;
+        size_t head_ = 0;
+        size_t count_ = 0;
+    };
+
     void ThreadProc(DWORD priority);
     // Whether the worker has something to do now (the lock is held).
     bool HasWork() const;
@@ -82,8 +100,13 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<Packet> packets_;
+    PacketRing packets_;
     std::vector<IMediaSample*> batch_;  // direct mode
+    // Direct mode: the batch on its way out, kept for its capacity; in use
+    // while outgoingBusy_.
+    std::vector<IMediaSample*> outgoing_;
+    bool outgoingBusy_ = false;
+    std::vector<IMediaSample*> workerSamples_;  // the worker's batch
     HRESULT hr_ = S_OK;
     bool flushing_ = false;
     bool flushed_ = false;

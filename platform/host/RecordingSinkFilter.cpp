@@ -72,6 +72,10 @@ public:
         if (delay > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         }
+        {
+            std::unique_lock<std::mutex> lock(sink_->recordMutex_);
+            sink_->recordChanged_.wait(lock, [this] { return sink_->gateOpen_; });
+        }
         HRESULT hr = CBaseInputPin::Receive(sample);
         if (hr != S_OK) {
             return hr;
@@ -79,6 +83,7 @@ public:
         SampleRecord entry;
         const AM_SAMPLE2_PROPERTIES& props = m_SampleProps;
         entry.size = props.lActual;
+        entry.address = props.pbBuffer;
         entry.timeValid = (props.dwSampleFlags & AM_SAMPLE_TIMEVALID) != 0;
         entry.stopValid = (props.dwSampleFlags & AM_SAMPLE_STOPVALID) != 0;
         entry.start = props.tStart;
@@ -99,6 +104,11 @@ public:
         }
         record.samples.push_back(std::move(entry));
         record.events.push_back({PinEvent::Kind::Sample, record.samples.size() - 1});
+        if (sink_->toHold_[static_cast<size_t>(index_)] > 0) {
+            --sink_->toHold_[static_cast<size_t>(index_)];
+            sample->AddRef();
+            sink_->held_.push_back(sample);
+        }
         sink_->recordChanged_.notify_all();
         return S_OK;
     }
@@ -121,6 +131,7 @@ public:
     HRESULT STDMETHODCALLTYPE BeginFlush() override {
         CBaseInputPin::BeginFlush();
         std::lock_guard<std::mutex> lock(sink_->recordMutex_);
+        sink_->gateOpen_ = true;
         PinRecord& record = sink_->records_[static_cast<size_t>(index_)];
         ++record.flushes;
         record.events.push_back({PinEvent::Kind::BeginFlush});
@@ -159,6 +170,7 @@ RecordingSinkFilter::RecordingSinkFilter(int inputPins, LPUNKNOWN outer, HRESULT
     : CBaseFilter("Recording sink", outer, &lock_, CLSID_HostRecordingSink, result) {
     const int count = inputPins < 1 ? 1 : inputPins;
     records_.resize(static_cast<size_t>(count));
+    toHold_.assign(static_cast<size_t>(count), 0);
     ended_.assign(static_cast<size_t>(count), false);
     for (int i = 0; i < count; ++i) {
         const Platform::WString name =
@@ -174,6 +186,7 @@ RecordingSinkFilter::RecordingSinkFilter(int inputPins, LPUNKNOWN outer, HRESULT
 }
 
 RecordingSinkFilter::~RecordingSinkFilter() {
+    ReleaseHeld();
     position_.reset();
     pins_.clear();
 }
@@ -221,6 +234,7 @@ void RecordingSinkFilter::CompleteIfDone() {
 }
 
 HRESULT STDMETHODCALLTYPE RecordingSinkFilter::Stop() {
+    SetReceiveGate(true);  // a waiting Receive must end before the pins go inactive
     CAutoLock lock(&lock_);
     const HRESULT hr = CBaseFilter::Stop();
     std::lock_guard<std::mutex> records(recordMutex_);
@@ -242,6 +256,34 @@ HRESULT STDMETHODCALLTYPE RecordingSinkFilter::Run(REFERENCE_TIME start) {
         CompleteIfDone();  // an end that came while paused
     }
     return hr;
+}
+
+void RecordingSinkFilter::SetReceiveGate(bool open) {
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    gateOpen_ = open;
+    recordChanged_.notify_all();
+}
+
+void RecordingSinkFilter::HoldSamples(int pin, size_t count) {
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    toHold_.at(static_cast<size_t>(pin)) = count;
+}
+
+void RecordingSinkFilter::ReleaseHeld() {
+    std::vector<IMediaSample*> held;
+    {
+        std::lock_guard<std::mutex> lock(recordMutex_);
+        held.swap(held_);
+        toHold_.assign(toHold_.size(), 0);
+    }
+    for (IMediaSample* sample : held) {
+        sample->Release();
+    }
+}
+
+size_t RecordingSinkFilter::HeldCount() {
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    return held_.size();
 }
 
 void RecordingSinkFilter::SetAcceptedTypes(std::vector<CMediaType> types) {

@@ -37,6 +37,7 @@ struct SampleRecord {
     bool typeChanged = false;
     CMediaType type;              // the changed type, when typeChanged
     LONGLONG dataOffset = 0;      // where its bytes start in PinRecord::data
+    const BYTE* address = nullptr;  // the sample's buffer as it arrived
 };
 
 struct PinEvent {
@@ -84,6 +85,14 @@ public:
     // Each Receive waits this long first (back pressure).
     void SetReceiveDelay(DWORD milliseconds) { receiveDelay_ = milliseconds; }
 
+    // Receive gate: while closed, Receive waits (back pressure a test
+    // controls). BeginFlush and Stop open it. Open at first.
+    void SetReceiveGate(bool open);
+    // Keeps a reference on the next count samples received on pin (their
+    // memory stays the sample's) until ReleaseHeld.
+    void HoldSamples(int pin, size_t count);
+    void ReleaseHeld();
+    size_t HeldCount();
     PinRecord Record(int pin = 0);
     void ClearRecords();
     // Waits until pin has had count ends of stream in all; false on time-out.
@@ -110,6 +119,9 @@ private:
     std::vector<CMediaType> accepted_;
     std::atomic<bool> keepData_{true};
     std::atomic<DWORD> receiveDelay_{0};
+    bool gateOpen_ = true;  // under recordMutex_
+    std::vector<size_t> toHold_;          // per pin, under recordMutex_
+    std::vector<IMediaSample*> held_;     // under recordMutex_
 };
 
 }  // namespace Host

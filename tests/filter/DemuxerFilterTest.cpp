@@ -11,6 +11,7 @@
 #include "config/DemuxerSettingIds.h"
 #include "config/pages/PageClassIds.h"
 #include "filter/DemuxerModule.h"
+#include "filter/DemuxerPinOutputSimple.h"
 #include "navigation/IIndexConfig.h"
 #include "navigation/SRStreamVoid.h"
 #include "platform/host/FilterGraph.h"
@@ -317,8 +318,8 @@ TEST_F(DemuxerFilterTest, OutputPinsJoinAndLeaveThePinList) {
     filter->NonDelegatingAddRef();
     const LONG version = filter->GetPinVersion();
     HRESULT hr = S_OK;
-    // Any pin stands in for an output pin here.
-    auto* pin = new DMX::DemuxerPinInput(filter, &hr);
+    auto* pin = new DMX::DemuxerPinOutputSimple(filter, filter->FilterLock(), &hr, WSTR("Video"), nullptr,
+                                                SPL::StreamIdentifier(), 0);
     EXPECT_EQ(filter->OnStreamAdded(pin, new DMX::SRStreamVoid(SPL::StreamIdentifier(), 0)), E_NOTIMPL);  // no graph to tell
     EXPECT_EQ(filter->GetPinCount(), 2);
     EXPECT_EQ(filter->GetPin(1), pin);
@@ -332,10 +333,12 @@ TEST_F(DemuxerFilterTest, OutputPinsJoinAndLeaveThePinList) {
     filter->NonDelegatingRelease();
 }
 
-// A pin whose activation runs out of memory.
-class ThrowingPin : public DMX::DemuxerPinInput {
+// An output pin whose activation runs out of memory.
+class ThrowingPin : public DMX::DemuxerPinOutputSimple {
 public:
-    ThrowingPin(DemuxerFilter* filter, HRESULT* result) : DMX::DemuxerPinInput(filter, result) {}
+    ThrowingPin(DemuxerFilter* filter, HRESULT* result)
+        : DMX::DemuxerPinOutputSimple(filter, filter->FilterLock(), result, WSTR("Video"), nullptr,
+                                      SPL::StreamIdentifier(), 0) {}
     HRESULT Active() override { throw std::bad_alloc(); }
 };
 

@@ -1,0 +1,124 @@
+#include "filter/CSubAllocator.h"
+
+#include <limits>
+#include <new>
+
+namespace DMX {
+
+// A media sample that remembers the input sample it holds.
+class CSubAllocator::SubSample : public CMediaSample {
+public:
+    SubSample(CSubAllocator* allocator, HRESULT* result) : CMediaSample("Sub sample", allocator, result) {}
+
+    IMediaSample* input = nullptr;
+    SubSample* nextRecycled = nullptr;
+};
+
+CSubAllocator::CSubAllocator(const char* name, LPUNKNOWN outer, HRESULT* result, InputBufferLookup* input)
+    // No waiting: samples are never handed out from the free list, so a
+    // GetBuffer caller must not wait for one.
+    : CBaseAllocator(name, outer, result, FALSE, FALSE), input_(input) {}
+
+CSubAllocator::~CSubAllocator() {
+    CAutoLock lock(&recycleLock_);
+    while (SubSample* sample = recycleHead_) {
+        recycleHead_ = sample->nextRecycled;
+        delete sample;
+    }
+    recycleTail_ = nullptr;
+    recycledCount_ = 0;
+}
+
+CSubAllocator::SubSample* CSubAllocator::TakeRecycled() {
+    CAutoLock lock(&recycleLock_);
+    SubSample* sample = recycleHead_;
+    if (sample != nullptr) {
+        recycleHead_ = sample->nextRecycled;
+        if (recycleHead_ == nullptr) {
+            recycleTail_ = nullptr;
+        }
+        sample->nextRecycled = nullptr;
+        --recycledCount_;
+    }
+    return sample;
+}
+
+CMediaSample* CSubAllocator::GetSubSample(const uint8_t* data, uint32_t size) {
+    if (input_ == nullptr || data == nullptr || size == 0 ||
+        size > static_cast<uint32_t>(std::numeric_limits<LONG>::max())) {
+        return nullptr;
+    }
+    IMediaSample* holder = input_->SampleHolding(data, size);
+    if (holder == nullptr) {
+        return nullptr;
+    }
+    SubSample* sample = TakeRecycled();
+    if (sample == nullptr) {
+        HRESULT hr = S_OK;
+        sample = new (std::nothrow) SubSample(this, &hr);
+        if (sample == nullptr) {
+            return nullptr;
+        }
+    }
+    // Read-only downstream: the view is handed out as writable memory only
+    // because the sample interface has no const form.
+    sample->SetPointer(const_cast<uint8_t*>(data), static_cast<LONG>(size));
+    holder->AddRef();
+    sample->input = holder;
+    sample->AddRef();
+    AddRef();
+    return sample;
+}
+
+HRESULT STDMETHODCALLTYPE CSubAllocator::ReleaseBuffer(IMediaSample* buffer) {
+    if (buffer == nullptr) {
+        return E_POINTER;
+    }
+    auto* sample = static_cast<SubSample*>(static_cast<CMediaSample*>(buffer));
+    IMediaSample* holder = sample->input;
+    sample->input = nullptr;
+    if (holder != nullptr) {
+        holder->Release();
+    }
+    {
+        CAutoLock lock(&recycleLock_);
+        sample->nextRecycled = nullptr;
+        if (recycleTail_ != nullptr) {
+            recycleTail_->nextRecycled = sample;
+        } else {
+            recycleHead_ = sample;
+        }
+        recycleTail_ = sample;
+        ++recycledCount_;
+    }
+    // The sample's reference on the allocator; this may delete it.
+    Release();
+    return S_OK;
+}
+
+int CSubAllocator::RecycledCount() {
+    CAutoLock lock(&recycleLock_);
+    return recycledCount_;
+}
+
+void CSubAllocator::Stamp(IMediaSample* sample, const DeliveryRecord& record, bool usePtsAsMediaTime) {
+    if (usePtsAsMediaTime) {
+        LONGLONG media = record.mediaTime;
+        sample->SetMediaTime(media != DeliveryRecord::kNone ? &media : nullptr,
+                             media != DeliveryRecord::kNone ? &media : nullptr);
+    } else {
+        LONGLONG position = record.position;
+        sample->SetMediaTime(&position, &position);
+    }
+    if (record.HasStart()) {
+        REFERENCE_TIME start = record.start;
+        REFERENCE_TIME stop = record.start + 1;
+        sample->SetTime(&start, &stop);
+        sample->SetSyncPoint(TRUE);
+    } else {
+        sample->SetTime(nullptr, nullptr);
+        sample->SetSyncPoint(FALSE);
+    }
+}
+
+}  // namespace DMX

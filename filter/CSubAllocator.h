@@ -1,0 +1,60 @@
+#pragma once
+// An output pin's allocator whose samples own no memory: each sample views a
+// delivered range inside the input buffers and holds a reference on the input
+// sample of the buffer where the range starts, so that buffer is not refilled
+// while the sample is held downstream.
+//
+// GetSubSample runs on the parsing thread; samples come back (ReleaseBuffer)
+// on whatever thread drops their last reference, and are reused in the order
+// they came back. Each outstanding sample holds a reference on the allocator.
+// The recycle list has a lock of its own; the input sample is released
+// outside it. Steady-state delivery allocates nothing.
+
+#include <cstdint>
+
+#include "filter/DeliveryRecord.h"
+#include "filter/InputBufferLookup.h"
+#include "platform/DShow.h"
+
+namespace DMX {
+
+class CSubAllocator : public CBaseAllocator {
+public:
+    // input: the input allocator's buffers (not owned; outlives the pin's use).
+    CSubAllocator(const char* name, LPUNKNOWN outer, HRESULT* result, InputBufferLookup* input);
+    ~CSubAllocator() override;
+
+    // A sample over [data, data + size) with one reference, or null when the
+    // range is not wholly inside the input buffers, is empty or too large,
+    // or no sample can be made.
+    CMediaSample* GetSubSample(const uint8_t* data, uint32_t size);
+
+    // A sample's last reference went: its input buffer is released and the
+    // sample waits for reuse.
+    HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* buffer) override;
+
+    // Sets the sample's times from the record: start (start, start + 1) and
+    // sync point when the record has a start; media time the byte position,
+    // or with usePtsAsMediaTime the record's 90 kHz time (none without one).
+    static void Stamp(IMediaSample* sample, const DeliveryRecord& record, bool usePtsAsMediaTime);
+
+    // Samples waiting for reuse.
+    int RecycledCount();
+
+protected:
+    void Free() override {}
+
+private:
+    class SubSample;
+
+    SubSample* TakeRecycled();
+
+    InputBufferLookup* const input_;
+    CCritSec recycleLock_;
+    // Oldest first, linked through the samples themselves (no allocation).
+    SubSample* recycleHead_ = nullptr;
+    SubSample* recycleTail_ = nullptr;
+    int recycledCount_ = 0;
+};
+
+}  // namespace DMX

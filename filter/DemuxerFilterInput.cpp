@@ -1,0 +1,117 @@
+// The filter's side of its input: connection, flushes, the end of a pass,
+// repositioning and the receive of pulled buffers.
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "filter/DemuxerFilter.h"
+
+namespace DMX {
+
+namespace {
+
+constexpr LONG kInputBufferSize = 65536;
+constexpr LONG kFewestInputBuffers = 16;
+constexpr LONG kMostInputBuffers = 1024;
+
+}  // namespace
+
+LONG DemuxerFilter::InputBufferCount(uint32_t initDataLength, uint32_t bitRate) {
+    const int64_t twoSeconds = 2 * std::min<int64_t>(bitRate >> 3, 10000000);
+    const int64_t count = std::max<int64_t>(initDataLength, twoSeconds) / kInputBufferSize;
+    return static_cast<LONG>(std::clamp<int64_t>(count, kFewestInputBuffers, kMostInputBuffers));
+}
+
+HRESULT DemuxerFilter::OnConnect(IPin* /*receivePin*/) {
+    CSequentialAllocator* allocator = input_->SequentialAllocator();
+    IAsyncReader* reader = input_->Reader();
+    if (allocator == nullptr || reader == nullptr) {
+        return E_UNEXPECTED;
+    }
+    sourceReader_.reset(new (std::nothrow) InputStreamReader(reader));
+    if (sourceReader_ == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    ALLOCATOR_PROPERTIES properties{};
+    HRESULT hr = allocator->GetProperties(&properties);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    properties.cbBuffer = kInputBufferSize;
+    properties.cBuffers = InputBufferCount(GetConfig()->initDataLength, srRoot_.Settings().bitRate);
+    hr = allocator->SetProperties(&properties, &properties);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    CAutoLock receive(&receiveLock_);
+    receivePath_.SetAllocator(allocator);
+    return S_OK;
+}
+
+HRESULT DemuxerFilter::OnDisconnect() {
+    RemoveAllOutputPins();
+    {
+        CAutoLock receive(&receiveLock_);
+        FlushDataRoad();
+        dispatcher_.Close();
+        receivePath_.SetAllocator(nullptr);
+    }
+    sourceReader_.reset();
+    SetStreamType(0);
+    return S_OK;
+}
+
+void DemuxerFilter::OnBeginFlush() { outPins_.DeliverBeginFlushAll(); }
+
+void DemuxerFilter::OnEndFlush() {
+    CAutoLock receive(&receiveLock_);
+    FlushDataRoad();
+    outPins_.DeliverEndFlushAll();
+    // A seek whose segment is empty for a stream ends that stream at once.
+    outPins_.DeliverEndOfStreamWhere(
+        [](DemuxerPinOutput* pin) { return pin->GetDeliveryWindow().segmentLength == 0; });
+}
+
+HRESULT DemuxerFilter::OnEndOfStream() {
+    CAutoLock receive(&receiveLock_);
+    // The parse takes the end of input first: it holds the source's last records.
+    const HRESULT hr = receivePath_.EndOfInput();
+    if (FAILED(hr)) {
+        NotifyEvent(EC_ERRORABORT, hr, 0);
+        return hr;
+    }
+    outPins_.DeliverEndOfStreamAll();
+    return S_OK;
+}
+
+void DemuxerFilter::OnSeek() {
+    CAutoLock receive(&receiveLock_);
+    FlushDataRoad();
+    dispatcher_.OnSeek();
+    // Every pin starts a new segment. Until navigation computes segments it
+    // is the whole source at the normal rate.
+    const uint32_t count = outPins_.GetCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        DemuxerPinOutput* pin = outPins_.GetPin(static_cast<int>(i));
+        if (pin != nullptr) {
+            pin->ClearEndOfStream();
+            pin->NewSegment(0, std::numeric_limits<REFERENCE_TIME>::max(), 1.0);
+        }
+    }
+}
+
+HRESULT DemuxerFilter::Receive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart) {
+    try {
+        return receivePath_.Receive(sample, sampleStart, rangeStart, input_->PullReader().IsEndReached());
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+void DemuxerFilter::SetParseStage(ParseStage* stage) {
+    CAutoLock receive(&receiveLock_);
+    receivePath_.SetStage(stage);
+}
+
+}  // namespace DMX

@@ -1,0 +1,35 @@
+// What the output pins ask of the filter.
+
+#include "filter/DemuxerFilter.h"
+#include "filter/SequentialBufferLookup.h"
+#include "navigation/SRStream.h"
+
+namespace DMX {
+
+const EConfig* DemuxerFilter::GetSettings() { return GetConfig(); }
+
+IMediaSample* DemuxerFilter::SampleHolding(const uint8_t* data, uint32_t size) {
+    // The input pin's allocator of the current connection; output pins
+    // exist only while it is connected.
+    CSequentialAllocator* allocator = input_ ? input_->SequentialAllocator() : nullptr;
+    return SequentialBufferLookup(allocator).SampleHolding(data, size);
+}
+
+bool DemuxerFilter::GetFrameDuration(const SPL::StreamIdentifier& identifier, uint32_t* duration) {
+    const SRStream* stream = srRoot_.FindStream(identifier);
+    if (stream == nullptr || duration == nullptr) {
+        return false;
+    }
+    *duration = stream->GetFrameDuration();
+    return true;
+}
+
+HRESULT DemuxerFilter::QuerySeeking(REFIID /*riid*/, void** object) {
+    // No seeking object until navigation provides one.
+    if (object != nullptr) {
+        *object = nullptr;
+    }
+    return E_NOINTERFACE;
+}
+
+}  // namespace DMX

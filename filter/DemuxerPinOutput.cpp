@@ -1,0 +1,374 @@
+#include "filter/DemuxerPinOutput.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace DMX {
+
+namespace {
+
+// The frame duration at byte 40 of the video format blocks.
+constexpr ULONG kAvgTimePerFrameOffset = 40;
+
+void SetAvgTimePerFrame(CMediaType* type, REFERENCE_TIME duration) {
+    const bool video = IsEqualGUID(type->formattype, FORMAT_VideoInfo) ||
+                       IsEqualGUID(type->formattype, FORMAT_VideoInfo2) ||
+                       IsEqualGUID(type->formattype, FORMAT_MPEG2Video);
+    // A peer's format block may be shorter than its format type says.
+    if (!video || type->pbFormat == nullptr || type->cbFormat < kAvgTimePerFrameOffset + sizeof duration) {
+        return;
+    }
+    std::memcpy(type->pbFormat + kAvgTimePerFrameOffset, &duration, sizeof duration);
+}
+
+bool SameKind(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
+    return IsEqualGUID(a.majortype, b.majortype) && IsEqualGUID(a.subtype, b.subtype) &&
+           IsEqualGUID(a.formattype, b.formattype);
+}
+
+}  // namespace
+
+DemuxerPinOutput::DemuxerPinOutput(CBaseFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name,
+                                   OutputPinHost* host, const SPL::StreamIdentifier& identifier,
+                                   uint32_t headerSkip)
+    : CDynamicOutputPin(nullptr, filter, lock, result, name),
+      IDemuxStreamInfoImpl(identifier, headerSkip),
+      host_(host) {}
+
+DemuxerPinOutput::~DemuxerPinOutput() {
+    queue_.reset();
+    delete pendingType_;
+}
+
+HRESULT STDMETHODCALLTYPE DemuxerPinOutput::NonDelegatingQueryInterface(REFIID riid, void** object) {
+    if (object == nullptr) {
+        return E_POINTER;
+    }
+    if (IsEqualGUID(riid, IID_IMediaSeeking) || IsEqualGUID(riid, IID_IMediaPosition)) {
+        *object = nullptr;
+        const EConfig* settings = host_ != nullptr ? host_->GetSettings() : nullptr;
+        if (host_ == nullptr || (settings != nullptr && settings->disableNavigation)) {
+            return E_NOINTERFACE;
+        }
+        return host_->QuerySeeking(riid, object);
+    }
+    if (IsEqualGUID(riid, IID_IDemuxStreamInfo)) {
+        return GetInterface(static_cast<IDemuxStreamInfo*>(this), object);
+    }
+    return CDynamicOutputPin::NonDelegatingQueryInterface(riid, object);
+}
+
+HRESULT DemuxerPinOutput::AddMediaType(const CMediaType& type) {
+    HRESULT hr = S_OK;
+    std::unique_ptr<CMediaType> copy(new (std::nothrow) CMediaType(type, &hr));
+    if (!copy || FAILED(hr)) {
+        return E_OUTOFMEMORY;
+    }
+    try {
+        offered_.push_back(std::move(copy));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT DemuxerPinOutput::CheckMediaType(const CMediaType* type) {
+    if (type == nullptr) {
+        return E_POINTER;
+    }
+    for (const auto& offered : offered_) {
+        if (SameKind(*offered, *type)) {
+            return S_OK;
+        }
+    }
+    return S_FALSE;
+}
+
+HRESULT DemuxerPinOutput::GetMediaType(int position, CMediaType* type) {
+    if (position < 0 || static_cast<size_t>(position) >= offered_.size()) {
+        return VFW_S_NO_MORE_ITEMS;
+    }
+    if (type == nullptr) {
+        return E_POINTER;
+    }
+    return type->Set(*offered_[static_cast<size_t>(position)]);
+}
+
+HRESULT DemuxerPinOutput::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
+    if (pin == nullptr || allocator == nullptr) {
+        return E_POINTER;
+    }
+    if (*allocator != nullptr) {
+        (*allocator)->Release();
+        *allocator = nullptr;
+    }
+    subAllocator_ = nullptr;
+    HRESULT hr = InitAllocator(allocator);
+    if (SUCCEEDED(hr)) {
+        ALLOCATOR_PROPERTIES request{};
+        hr = DecideBufferSize(*allocator, &request);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = pin->NotifyAllocator(*allocator, TRUE);
+    }
+    if (FAILED(hr)) {
+        if (*allocator != nullptr) {
+            (*allocator)->Release();
+            *allocator = nullptr;
+        }
+        subAllocator_ = nullptr;
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT DemuxerPinOutput::InitAllocator(IMemAllocator** allocator) {
+    if (allocator == nullptr) {
+        return E_POINTER;
+    }
+    HRESULT hr = S_OK;
+    auto* created = new (std::nothrow)
+        CSubAllocator(nullptr, nullptr, &hr, host_ != nullptr ? host_->GetInputBuffers() : nullptr);
+    if (created == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    if (FAILED(hr)) {
+        delete created;
+        return hr;
+    }
+    hr = created->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(allocator));
+    if (FAILED(hr)) {
+        delete created;
+        return hr;
+    }
+    subAllocator_ = created;
+    return S_OK;
+}
+
+HRESULT DemuxerPinOutput::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    if (allocator == nullptr || request == nullptr) {
+        return E_POINTER;
+    }
+    request->cBuffers = kSubSampleCount;
+    request->cbBuffer = kSubSampleSize;
+    request->cbAlign = 1;
+    request->cbPrefix = 0;
+    ALLOCATOR_PROPERTIES actual{};
+    return allocator->SetProperties(request, &actual);
+}
+
+void DemuxerPinOutput::ResetForRun() {
+    waitingForSync_ = true;
+    endOfStream_ = false;
+    m_tStart = 0;
+    m_tStop = std::numeric_limits<REFERENCE_TIME>::max();
+    m_dRate = 1.0;
+    ReplacePendingType(nullptr);
+}
+
+HRESULT DemuxerPinOutput::Active() {
+    ResetForRun();
+    if (!IsConnected()) {
+        return S_OK;
+    }
+    HRESULT hr = CDynamicOutputPin::Active();
+    if (FAILED(hr)) {
+        return hr;
+    }
+    pesConnection_ = IsEqualGUID(m_mt.majortype, MEDIATYPE_MPEG2_PES) != FALSE;
+    queue_.reset();
+    hr = S_OK;
+    std::unique_ptr<COutputQueue> queue(new (std::nothrow) COutputQueue(
+        GetConnected(), &hr, FALSE, queuedDelivery_ ? TRUE : FALSE, 1, FALSE, kQueueListSize, THREAD_PRIORITY_NORMAL, false));
+    if (!queue) {
+        return E_OUTOFMEMORY;
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    queue_ = std::move(queue);
+    CAutoLock lock(&pinLock_);
+    flushing_ = false;
+    return S_OK;
+}
+
+HRESULT DemuxerPinOutput::Inactive() {
+    ResetGate();
+    const HRESULT hr = IsConnected() ? CDynamicOutputPin::Inactive() : S_OK;
+    queue_.reset();  // its worker ends after what it holds is released
+    return hr;
+}
+
+HRESULT DemuxerPinOutput::BreakConnect() {
+    subAllocator_ = nullptr;
+    return CDynamicOutputPin::BreakConnect();
+}
+
+HRESULT DemuxerPinOutput::Deliver(const DeliveryRecord& record, bool restart, double rate) {
+    {
+        CAutoLock lock(&pinLock_);
+        if (flushing_) {
+            return S_FALSE;
+        }
+    }
+    if (!IsConnected()) {
+        return S_FALSE;
+    }
+    if (rate != m_dRate) {
+        m_dRate = rate;
+        if (queue_) {
+            queue_->NewSegment(m_tStart, m_tStop, m_dRate);
+        }
+    }
+    if (restart) {
+        waitingForSync_ = true;
+    }
+    return DeliverRecord(record);
+}
+
+HRESULT DemuxerPinOutput::DeliverSubSample(const DeliveryRecord& record) {
+    if (record.size <= 0) {
+        return S_OK;
+    }
+    CMediaSample* sample = subAllocator_ != nullptr
+                               ? subAllocator_->GetSubSample(record.data, static_cast<uint32_t>(record.size))
+                               : nullptr;
+    if (sample == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    const EConfig* settings = host_ != nullptr ? host_->GetSettings() : nullptr;
+    CSubAllocator::Stamp(sample, record, settings != nullptr && settings->usePTSAsMediaTime);
+    return SendSample(sample);
+}
+
+HRESULT DemuxerPinOutput::SendSample(IMediaSample* sample) {
+    if (sample == nullptr) {
+        return E_POINTER;
+    }
+    if (waitingForSync_) {
+        if (sample->IsSyncPoint() != S_OK) {
+            sample->Release();
+            return S_OK;
+        }
+        waitingForSync_ = false;
+        sample->SetDiscontinuity(TRUE);
+        if (queue_) {
+            queue_->NewSegment(m_tStart, m_tStop, m_dRate);
+        }
+    }
+    CMediaType* pending = nullptr;
+    {
+        CAutoLock lock(&pinLock_);
+        pending = pendingType_;
+        pendingType_ = nullptr;
+    }
+    if (pending != nullptr) {
+        sample->SetMediaType(pending);
+        delete pending;
+    }
+    if (!queue_) {
+        sample->Release();
+        return S_FALSE;
+    }
+    return queue_->Receive(sample);
+}
+
+void DemuxerPinOutput::SendAnyway() {
+    if (IsConnected() && queue_) {
+        queue_->SendAnyway();
+    }
+}
+
+void DemuxerPinOutput::ReplacePendingType(CMediaType* type) {
+    CMediaType* old = nullptr;
+    {
+        CAutoLock lock(&pinLock_);
+        old = pendingType_;
+        pendingType_ = type;
+    }
+    delete old;
+}
+
+HRESULT DemuxerPinOutput::ApplyRate(double rate) {
+    if (!IsConnected()) {
+        return S_FALSE;
+    }
+    if (rate == 0.0 || !std::isfinite(rate)) {
+        return S_OK;
+    }
+    uint32_t frameDuration = 0;
+    if (host_ == nullptr || !host_->GetFrameDuration(GetStreamIdentifier(), &frameDuration)) {
+        return S_OK;
+    }
+    const double scaled = static_cast<double>(frameDuration) / std::fabs(rate);
+    const REFERENCE_TIME duration =
+        scaled >= static_cast<double>(std::numeric_limits<uint32_t>::max())
+            ? static_cast<REFERENCE_TIME>(std::numeric_limits<uint32_t>::max())
+            : static_cast<REFERENCE_TIME>(static_cast<uint32_t>(scaled));
+    HRESULT hr = S_OK;
+    std::unique_ptr<CMediaType> changed(new (std::nothrow) CMediaType(m_mt, &hr));
+    if (!changed || FAILED(hr)) {
+        return S_OK;
+    }
+    for (const auto& offered : offered_) {
+        SetAvgTimePerFrame(offered.get(), duration);
+    }
+    SetAvgTimePerFrame(changed.get(), duration);
+    IncrementTypeVersion();
+    if (GetConnected() == nullptr || GetConnected()->QueryAccept(changed.get()) != S_OK) {
+        return S_OK;
+    }
+    if (FAILED(m_mt.Set(*changed))) {
+        return S_OK;
+    }
+    // The parsing thread takes the pending type with its next sample.
+    ReplacePendingType(changed.release());
+    return S_OK;
+}
+
+HRESULT DemuxerPinOutput::DeliverEndOfStream() {
+    if (endOfStream_ || !IsConnected()) {
+        return S_FALSE;
+    }
+    if (queue_) {
+        queue_->EOS();
+    }
+    endOfStream_ = true;
+    return S_OK;
+}
+
+HRESULT DemuxerPinOutput::DeliverBeginFlush() {
+    if (!IsConnected()) {
+        return S_FALSE;
+    }
+    {
+        CAutoLock lock(&pinLock_);
+        flushing_ = true;
+    }
+    ResetGate();
+    if (queue_) {
+        queue_->BeginFlush();
+    }
+    return S_OK;
+}
+
+HRESULT DemuxerPinOutput::DeliverEndFlush() {
+    if (!IsConnected()) {
+        return S_FALSE;
+    }
+    {
+        CAutoLock lock(&pinLock_);
+        flushing_ = false;
+    }
+    ResetForRun();
+    FlushGate();
+    ResetGate();
+    if (queue_) {
+        queue_->EndFlush();
+    }
+    return S_OK;
+}
+
+}  // namespace DMX

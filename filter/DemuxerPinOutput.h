@@ -1,0 +1,130 @@
+#pragma once
+// The output pin of one elementary stream. It offers its media types, hands
+// the downstream pin a read-only allocator whose samples view the input
+// buffers (no copy), passes each delivery record through its first-sample
+// gate (the subclass) and sends samples downstream through an output queue
+// with a worker thread of its own, which exists while the pin is active and
+// connected.
+//
+// Threads: Deliver, SendSample and DeliverEndOfStream run on the parsing
+// thread; Active and Inactive on the state-changing thread under the filter
+// lock, while no delivery runs; the flushes on the flushing thread; ApplyRate
+// on the rate-setting thread. The pin's own lock guards only its flushing
+// flag and its pending media type and is never held across a delivery.
+// AddRef and Release go to the filter.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "filter/CSubAllocator.h"
+#include "filter/DeliveryRecord.h"
+#include "filter/DeliveryWindow.h"
+#include "filter/IDemuxStreamInfoImpl.h"
+#include "filter/OutputPinHost.h"
+#include "platform/DShow.h"
+
+namespace DMX {
+
+class DemuxerPinOutput : public CDynamicOutputPin, public IDemuxStreamInfoImpl {
+public:
+    // Sub-allocator request: the count and size only bound what is
+    // outstanding; no memory is reserved for them.
+    static constexpr LONG kSubSampleCount = 200;
+    static constexpr LONG kSubSampleSize = 0xA0000;
+    static constexpr LONG kQueueListSize = 512;
+
+    DemuxerPinOutput(CBaseFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name, OutputPinHost* host,
+                     const SPL::StreamIdentifier& identifier, uint32_t headerSkip);
+    ~DemuxerPinOutput() override;
+
+    DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
+
+    // Appends a copy to the offered types (before the pin is listed); the first is preferred.
+    HRESULT AddMediaType(const CMediaType& type);
+    // S_OK for a type equal to an offered one in major type, subtype and
+    // format type (the format block is not compared), else S_FALSE.
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+
+    // The sub-allocator over the input buffers; the downstream pin's
+    // allocator and requirements are never asked for.
+    HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) override;
+    HRESULT InitAllocator(IMemAllocator** allocator) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+
+    HRESULT Active() override;
+    HRESULT Inactive() override;
+    HRESULT BreakConnect() override;
+
+    // One record from the dispatcher: S_FALSE while flushing or unconnected.
+    // A rate that differs from the segment's sends one NewSegment; restart
+    // makes the pin wait for a sync point again.
+    HRESULT Deliver(const DeliveryRecord& record, bool restart, double rate);
+    using CDynamicOutputPin::Deliver;
+    // Builds, stamps and sends one sample viewing the record's bytes.
+    HRESULT DeliverSubSample(const DeliveryRecord& record);
+    // Takes over the caller's reference. While waiting for a sync point,
+    // other samples are dropped; the first sync point is a discontinuity
+    // behind a NewSegment. A pending media type rides on the sample.
+    HRESULT SendSample(IMediaSample* sample);
+    void SendAnyway();
+    // A new playback rate: the frame duration in the offered and connection
+    // types is scaled when the downstream pin accepts it.
+    HRESULT ApplyRate(double rate);
+
+    HRESULT DeliverEndOfStream() override;
+    HRESULT DeliverBeginFlush() override;
+    HRESULT DeliverEndFlush() override;
+
+    // Gate operations; the base pin has no gate.
+    virtual bool IsGateHolding() { return false; }
+    virtual void ResetGate() {}
+    virtual void FlushGate() {}
+    virtual HRESULT DeliverRecord(const DeliveryRecord& record) = 0;
+    // Clears the end-of-stream flag: a seek gives the pin new work.
+    virtual void ClearEndOfStream() { endOfStream_ = false; }
+    // The byte range and stop of the pin's stream after the last seek;
+    // nothing is set until the stream has a seek result.
+    virtual DeliveryWindow GetDeliveryWindow() { return DeliveryWindow(); }
+    // Delivery reached the stream's stop position: the video gates take the
+    // pictures around it; other pins have nothing to do.
+    virtual void HandWorkingPositions() {}
+
+    OutputPinHost* GetHost() const { return host_; }
+    DemuxerPinOutput* GetOutputPin() { return this; }
+    bool DeliversPES() const { return pesConnection_; }
+    CSubAllocator* GetSubAllocator() const { return subAllocator_; }
+    bool IsEndOfStreamDelivered() const { return endOfStream_; }
+    bool IsWaitingForSync() const { return waitingForSync_; }
+    bool HasQueue() const { return queue_ != nullptr; }
+    // Whether the queue made at the next Active delivers on its own worker
+    // thread (true) or on the caller's (for measurements).
+    void SetQueuedDelivery(bool queued) { queuedDelivery_ = queued; }
+    size_t OfferedCount() const { return offered_.size(); }
+    const CMediaType& Offered(size_t i) const { return *offered_[i]; }
+
+protected:
+    // Run start and end of flush: wait for a sync point, no end of stream,
+    // the default segment, no pending type.
+    virtual void ResetForRun();
+    bool waitingForSync_ = true;
+
+private:
+    void ReleaseSubAllocator();
+    void ReplacePendingType(CMediaType* type);
+
+    OutputPinHost* const host_;
+    std::vector<std::unique_ptr<CMediaType>> offered_;
+    CMediaType* pendingType_ = nullptr;
+    CSubAllocator* subAllocator_ = nullptr;
+    std::unique_ptr<COutputQueue> queue_;
+    bool pesConnection_ = false;
+    bool queuedDelivery_ = true;
+    bool flushing_ = false;
+    CCritSec pinLock_;
+    bool endOfStream_ = false;
+};
+
+}  // namespace DMX

@@ -1,0 +1,22 @@
+#pragma once
+// The sub-allocators' view of the sequential input allocator: the sample of
+// the buffer where a delivered range starts, for ranges that lie wholly
+// inside the allocator's block.
+
+#include "filter/CSequentialAllocator.h"
+#include "filter/InputBufferLookup.h"
+
+namespace DMX {
+
+class SequentialBufferLookup : public InputBufferLookup {
+public:
+    // allocator: not owned; it outlives the pins' use of it.
+    explicit SequentialBufferLookup(CSequentialAllocator* allocator) : allocator_(allocator) {}
+
+    IMediaSample* SampleHolding(const uint8_t* data, uint32_t size) override;
+
+private:
+    CSequentialAllocator* const allocator_;
+};
+
+}  // namespace DMX

@@ -1,0 +1,125 @@
+// The data road from the file source to recording sinks, played through.
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "tests/filter/DeliveryGraphSupport.h"
+
+namespace {
+
+using namespace DeliveryGraph;
+
+TEST_F(DeliveryGraphTest, EveryPinGetsItsBytesInPlaceWithTimes) {
+    Build();
+    ASSERT_EQ(graph_->Run(), S_OK);
+    for (DMX::DemuxerPinOutput* pin : pins_) {
+        EXPECT_TRUE(pin->HasQueue());
+    }
+    LONG code = 0;
+    ASSERT_EQ(graph_->WaitForCompletion(30000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    ExpectPass(0, false, false);
+    for (int i = 0; i < kPins; ++i) {
+        const Host::PinRecord record = sink_->Record(i);
+        EXPECT_EQ(record.endOfStreams, 1);
+        ASSERT_FALSE(record.events.empty());
+        EXPECT_EQ(record.events.front().kind, Host::PinEvent::Kind::NewSegment);
+    }
+}
+
+TEST_F(DeliveryGraphTest, PtsAsMediaTime) {
+    Build(true);
+    ASSERT_EQ(graph_->Run(), S_OK);
+    LONG code = 0;
+    ASSERT_EQ(graph_->WaitForCompletion(30000, &code), S_OK);
+    ExpectPass(0, true, false);
+}
+
+TEST_F(DeliveryGraphTest, RestartOfTheInputFlushesEveryPin) {
+    Build();
+    ASSERT_EQ(graph_->Run(), S_OK);
+    LONG code = 0;
+    ASSERT_EQ(graph_->WaitForCompletion(30000, &code), S_OK);
+    const int64_t restartAt = 1000003;
+    ASSERT_EQ(impl_->InputPin()->Seek(restartAt * 10000000, static_cast<int64_t>(file_.size()) * 10000000, true),
+              S_OK);
+    for (int i = 0; i < kPins; ++i) {
+        ASSERT_TRUE(sink_->WaitForEndOfStream(i, 2, 30000)) << i;
+    }
+    ExpectPass(restartAt, false, true);
+    for (int i = 0; i < kPins; ++i) {
+        const Host::PinRecord record = sink_->Record(i);
+        EXPECT_EQ(record.flushes, 1);
+        // After the flush: a NewSegment before the first sample.
+        auto flush = std::find_if(record.events.begin(), record.events.end(),
+                                  [](const Host::PinEvent& e) { return e.kind == Host::PinEvent::Kind::EndFlush; });
+        ASSERT_NE(flush, record.events.end());
+        ASSERT_NE(flush + 1, record.events.end());
+        EXPECT_EQ((flush + 1)->kind, Host::PinEvent::Kind::NewSegment);
+    }
+}
+
+TEST_F(DeliveryGraphTest, HeldSamplesStayIntactAndStopTheReader) {
+    Build();
+    constexpr size_t kHeld = 6;
+    sink_->HoldSamples(2, kHeld);
+    ASSERT_EQ(graph_->Run(), S_OK);
+    // The reader comes round to the held buffers and waits there.
+    size_t received = 0;
+    for (int stable = 0; stable < 20;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        size_t now = 0;
+        for (int i = 0; i < kPins; ++i) {
+            now += sink_->Record(i).samples.size();
+        }
+        stable = (now == received && sink_->HeldCount() == kHeld) ? stable + 1 : 0;
+        received = now;
+    }
+    std::vector<Host::PinRecord> records;
+    for (int i = 0; i < kPins; ++i) {
+        records.push_back(sink_->Record(i));
+    }
+    EXPECT_LT(records[2].data.size(), ExpectedFrom(file_, 0, kPins)[2].bytes.size());
+    for (size_t h = 0; h < kHeld; ++h) {
+        const Host::SampleRecord& held = records[2].samples[h];
+        const int64_t position = held.mediaStart;
+        // Still the file's bytes: nothing was read into the held buffers.
+        ASSERT_EQ(std::vector<uint8_t>(held.address, held.address + held.size),
+                  std::vector<uint8_t>(file_.begin() + position, file_.begin() + position + held.size))
+            << h;
+        // No later sample shares its memory.
+        for (const Host::PinRecord& record : records) {
+            for (const Host::SampleRecord& other : record.samples) {
+                const bool overlaps = other.address < held.address + held.size && held.address < other.address + other.size;
+                EXPECT_FALSE(overlaps && other.mediaStart > position) << h << " at " << other.mediaStart;
+            }
+        }
+    }
+    sink_->ReleaseHeld();
+    LONG code = 0;
+    ASSERT_EQ(graph_->WaitForCompletion(30000, &code), S_OK);
+    ExpectPass(0, false, false);
+}
+
+TEST_F(DeliveryGraphTest, StopThenRunReplaysTheRestartedRange) {
+    Build();
+    ASSERT_EQ(graph_->Run(), S_OK);
+    LONG code = 0;
+    ASSERT_EQ(graph_->WaitForCompletion(30000, &code), S_OK);
+    const int64_t restartAt = 12345;
+    ASSERT_EQ(impl_->InputPin()->Seek(restartAt * 10000000, static_cast<int64_t>(file_.size()) * 10000000, true),
+              S_OK);
+    for (int i = 0; i < kPins; ++i) {
+        ASSERT_TRUE(sink_->WaitForEndOfStream(i, 2, 30000)) << i;
+    }
+    ASSERT_EQ(graph_->Stop(), S_OK);
+    sink_->ClearRecords();
+    ASSERT_EQ(graph_->Run(), S_OK);
+    for (int i = 0; i < kPins; ++i) {
+        ASSERT_TRUE(sink_->WaitForEndOfStream(i, 1, 30000)) << i;
+    }
+    ExpectPass(restartAt, false, false);
+}
+
+}  // namespace
