@@ -6,10 +6,22 @@ namespace DMX {
 
 // The supervisor reads the jump threshold of the settings record at each use.
 DataDispatcher::DataDispatcher(DemuxerFilter* filter)
-    : filter_(filter), delivery_(&static_cast<DemuxerConfig*>(filter)->GetConfig()->ptsJumpThreshold) {}
+    : parser_(this),
+      filter_(filter),
+      delivery_(&static_cast<DemuxerConfig*>(filter)->GetConfig()->ptsJumpThreshold) {}
 
 DataDispatcher::~DataDispatcher() = default;
 
-void DataDispatcher::Flush() { delivery_.Reset(); }
+HRESULT DataDispatcher::Open(IAsyncReader* reader, uint32_t initDataLength) {
+    opening_ = true;
+    const HRESULT hr = parser_.Open(reader, initDataLength);
+    opening_ = false;
+    return hr;
+}
+
+void DataDispatcher::Flush() {
+    parser_.Reset();
+    delivery_.Reset();
+}
 
 }  // namespace DMX

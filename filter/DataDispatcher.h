@@ -1,15 +1,18 @@
 #pragma once
-// Stands between the parse loop and the output pins: forwards received
-// bytes to the data parser and takes every payload the stream adapters
+// Stands between the parse loop and the output pins: owns the data parser,
+// forwards received bytes to it and takes every payload the stream adapters
 // hand over to its stream's output pin.
 //
-// So far it holds its filter, its opening flag and the delivery to the
-// output pins (RecordDelivery: segment cuts, timestamp supervision, rate).
+// So far: the data parser with its open, its filter, its opening flag and
+// the delivery to the output pins (RecordDelivery: segment cuts, timestamp
+// supervision, rate).
 
 #include <cstdint>
 
+#include "filter/DataParser.h"
 #include "filter/DeliveryRecord.h"
 #include "filter/RecordDelivery.h"
+#include "platform/DShow.h"
 
 namespace DMX {
 
@@ -23,12 +26,17 @@ public:
     DataDispatcher& operator=(const DataDispatcher&) = delete;
     virtual ~DataDispatcher();
 
+    // The data parser's open (see DataParser::Open), with the opening flag
+    // set while it runs.
+    HRESULT Open(IAsyncReader* reader, uint32_t initDataLength);
     // True while the dispatcher's open runs: new streams get pins only then.
     bool IsOpening() const { return opening_; }
     // Resets what the data road holds for the current position.
     void Flush();
 
+    DemuxerFilter* GetFilter() const { return filter_; }
     DemuxerFilter* Filter() const { return filter_; }
+    DataParser* GetDataParser() { return &parser_; }
 
     // Delivery to the output pins (DataDispatcherDelivery.cpp).
     // One payload of pin's stream; reference: the adapter's duration clock
@@ -43,6 +51,7 @@ public:
     RecordDelivery& Delivery() { return delivery_; }
 
 private:
+    DataParser parser_;
     bool opening_ = false;
     DemuxerFilter* const filter_;
     RecordDelivery delivery_;

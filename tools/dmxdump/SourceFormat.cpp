@@ -12,11 +12,11 @@
 #include "parser/elementary/mpeg4/MPEG4StreamDescriptor.h"
 #include "parser/elementary/mpegaudio/AESStreamDescriptor.h"
 #include "parser/elementary/vc1/VC1StreamDescriptor.h"
+#include "parser/framework/ForeignContainer.h"
 #include "parser/elementary/ves/VESStreamDetector.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 namespace DmxDump {
 
@@ -30,10 +30,6 @@ SourceFormat Of(SourceKind kind) {
 
 uint32_t Size32(const std::vector<uint8_t>& bytes) {
     return static_cast<uint32_t>(std::min<size_t>(bytes.size(), INT32_MAX));
-}
-
-bool StartsWith(const std::vector<uint8_t>& bytes, size_t offset, const char* text, size_t length) {
-    return bytes.size() >= offset + length && std::memcmp(bytes.data() + offset, text, length) == 0;
 }
 
 }  // namespace
@@ -126,41 +122,8 @@ SourceFormat DetectContainer(const std::vector<uint8_t>& probe) {
 }
 
 std::string ForeignContainerName(const std::vector<uint8_t>& probe) {
-    static const uint8_t kMatroska[] = {0x1A, 0x45, 0xDF, 0xA3};
-    static const uint8_t kAsf[] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                   0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-    static const uint8_t kMxf[] = {0x06, 0x0E, 0x2B, 0x34, 0x02, 0x05, 0x01, 0x01, 0x0D, 0x01, 0x02, 0x01, 0x01};
-    static const char* const kIsoBoxes[] = {"ftyp", "moov", "moof", "mfra", "mdat", "free", "skip"};
-    if (probe.size() < 4) {
-        return {};
-    }
-    if (StartsWith(probe, 0, "RIFF", 4)) {
-        return "RIFF";
-    }
-    if (std::memcmp(probe.data(), kMatroska, sizeof kMatroska) == 0) {
-        return "Matroska";
-    }
-    if (probe.size() < 16) {
-        return {};
-    }
-    if (std::memcmp(probe.data(), kAsf, sizeof kAsf) == 0) {
-        return "ASF";
-    }
-    for (const char* box : kIsoBoxes) {
-        if (StartsWith(probe, 4, box, 4)) {
-            return "ISO base media";
-        }
-    }
-    if (StartsWith(probe, 0, "OggS", 4)) {
-        return "Ogg";
-    }
-    if (std::memcmp(probe.data(), kMxf, sizeof kMxf) == 0) {
-        return "MXF";
-    }
-    if (StartsWith(probe, 0, "FLV", 3) && (probe[4] & 0xFA) == 0) {
-        return "FLV";
-    }
-    return {};
+    const char* name = SPL::ForeignContainerName(probe.data(), probe.size());
+    return name != nullptr ? name : std::string();
 }
 
 SourceFormat DetectElementaryAudio(const std::vector<uint8_t>& probe) {

@@ -14,6 +14,7 @@
 #include "parser/framework/BaseNotify.h"
 #include "parser/framework/ParserProcessor.h"
 
+#include "tests/parser/containers/PayloadCollector.h"
 #include "tests/parser/containers/ps/PSTestSupport.h"
 #include "tests/support/TestData.h"
 
@@ -29,45 +30,7 @@
 namespace {
 
 using PSTest::Bytes;
-using Key = std::pair<uint8_t, uint8_t>;
-
-// Appends each stream's payload, less the first bytes of each packet that
-// ffmpeg does not extract either (the 4-byte header of a private-stream-1
-// substream; ffmpeg keeps the 3-byte DVD LPCM header after it).
-template <typename Container, typename ES>
-class Collector : public SPL::BaseNotify {
-public:
-    Collector(Container& container, uint32_t addedState) : container_(container), addedState_(addedState) {}
-
-    void OnEvent(SPL::StreamStateHelper* helper) override {
-        if (helper == static_cast<SPL::StreamStateHelper*>(&container_)) {
-            if (container_.GetState() == addedState_ && container_.GetCurrentStream() != nullptr) {
-                container_.GetCurrentStream()->AddListener(this);
-            }
-            return;
-        }
-        auto* stream = dynamic_cast<ES*>(helper);
-        ASSERT_NE(stream, nullptr);
-        const SPL::BaseEvent* event = stream->GetEvent();
-        ASSERT_NE(event, nullptr);
-        const SPL::StreamIdentifier& id = stream->GetStreamId();
-        const Key key(id.streamId, id.substreamId);
-        if (event != &stream->GetPayloadEvent()) {
-            owed_[stream] = id.IsPrivateStream1() ? 4 : 0;
-            return;
-        }
-        uint32_t skip = std::min(owed_[stream], event->GetSize());
-        owed_[stream] -= skip;
-        payloads[key].insert(payloads[key].end(), event->GetData() + skip, event->GetData() + event->GetSize());
-    }
-
-    std::map<Key, Bytes> payloads;
-
-private:
-    Container& container_;
-    uint32_t addedState_;
-    std::map<const ES*, uint32_t> owed_;
-};
+using Key = ContainerTest::PayloadKey;
 
 // Both passes; the payload of the second, by stream identifier.
 template <typename Loop, typename Container, typename ES>
@@ -78,16 +41,11 @@ std::map<Key, Bytes> Demultiplex(const Bytes& source, const std::function<size_t
     EXPECT_TRUE(container.DetectAll(true));
     container.CreateDetectedStreams();
     loop->Reset();
-    Collector<Container, ES> collector(container, addedState);
-    container.AddListener(&collector);
-    for (const auto& entry : container.GetStreams()) {
-        entry.second->AddListener(&collector);
-    }
+    ContainerTest::PayloadCollector<Container, ES> collector(container, addedState);
+    collector.Attach();
     PSTest::Feed(*loop, source, chunks);
-    container.RemoveListener(&collector);
-    for (const auto& entry : container.GetStreams()) {
-        entry.second->RemoveListener(&collector);
-    }
+    collector.Detach();
+    EXPECT_EQ(collector.unexpected, 0);
     return collector.payloads;
 }
 
