@@ -1,0 +1,21 @@
+#pragma once
+// One picture's byte position and time (100 ns; the last known time carried
+// forward for a picture without one): the element of the seek-position
+// lists that the calculators fill and the video first-sample gates consume.
+
+#include <cstdint>
+
+namespace DMX {
+
+class Naw_SEEK_POSITION {
+public:
+    Naw_SEEK_POSITION(int64_t position, int64_t time) : time(time), position(position) {}
+    Naw_SEEK_POSITION(const Naw_SEEK_POSITION&) = default;
+    Naw_SEEK_POSITION& operator=(const Naw_SEEK_POSITION&) = default;
+    virtual ~Naw_SEEK_POSITION() = default;
+
+    int64_t time;
+    int64_t position;
+};
+
+}  // namespace DMX
