@@ -13,6 +13,7 @@
 #include "filter/DemuxerModule.h"
 #include "filter/DemuxerPinOutputSimple.h"
 #include "navigation/IIndexConfig.h"
+#include "navigation/SRStreamVoid.h"
 #include "platform/host/FilterGraph.h"
 #include "tests/filter/FilterTestSupport.h"
 
@@ -319,7 +320,7 @@ TEST_F(DemuxerFilterTest, OutputPinsJoinAndLeaveThePinList) {
     HRESULT hr = S_OK;
     auto* pin = new DMX::DemuxerPinOutputSimple(filter, filter->FilterLock(), &hr, WSTR("Video"), nullptr,
                                                 SPL::StreamIdentifier(), 0);
-    EXPECT_EQ(filter->OnStreamAdded(pin, new DMX::SRStream()), E_NOTIMPL);  // no graph to tell
+    EXPECT_EQ(filter->OnStreamAdded(pin, new DMX::SRStreamVoid(SPL::StreamIdentifier(), 0)), E_NOTIMPL);  // no graph to tell
     EXPECT_EQ(filter->GetPinCount(), 2);
     EXPECT_EQ(filter->GetPin(1), pin);
     EXPECT_EQ(filter->GetSRRoot()->StreamCount(), 1u);
