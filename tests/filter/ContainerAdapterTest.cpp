@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/adapters/DPSProgramStream.h"
 #include "filter/adapters/DSSESStream.h"
 #include "filter/adapters/DStreamEPVA.h"
 #include "parser/containers/ps/PSProgramStreamParser.h"
@@ -201,6 +202,61 @@ TEST(PVAAdapter, AudioAndVideoEqualTheExtraction) {
         EXPECT_EQ(TestData::Sha256Hex(audio.Bytes()), Oracle(oracle, "mp2").sha256) << chunk;
         ASSERT_FALSE(audio.records.empty());
         EXPECT_NE(audio.records.front().start, DeliveryRecord::kNone);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Pack positions and SCR bases (90 kHz) of a program stream, read directly.
+struct Pack {
+    size_t position;
+    uint64_t scr;
+};
+std::vector<Pack> Packs(const std::vector<uint8_t>& file) {
+    std::vector<Pack> packs;
+    for (size_t i = 0; i + 10 <= file.size(); ++i) {
+        if (file[i] == 0 && file[i + 1] == 0 && file[i + 2] == 1 && file[i + 3] == 0xBA && (file[i + 4] & 0xC0) == 0x40) {
+            const uint8_t* p = &file[i + 4];
+            const uint64_t scr = (uint64_t(p[0] & 0x38) << 27) | (uint64_t(p[0] & 0x03) << 28) | (uint64_t(p[1]) << 20) |
+                                 (uint64_t(p[2] & 0xF8) << 12) | (uint64_t(p[2] & 0x03) << 13) | (uint64_t(p[3]) << 5) |
+                                 (uint64_t(p[4]) >> 3);
+            packs.push_back({i, scr});
+        }
+    }
+    return packs;
+}
+
+using DPSLoop = SPL::ParserProcessor<SPL_PS::PSProgramStreamParser, SPL_PS::PSProgramStreamParserConsumer,
+                                     DMX::DPSProgramStream>;
+
+TEST(ProgramStreamClock, FirstAndLastSCRInEitherReadingOrder) {
+    const std::vector<uint8_t> file = TestData::ReadFile("mpeg2_ac3_lpcm.vob");
+    const std::vector<Pack> packs = Packs(file);
+    ASSERT_GT(packs.size(), 10u);
+    const Pack first = packs.front();
+    const Pack last = packs.back();
+    auto check = [&](const DMX::DPSProgramStream& stream) {
+        EXPECT_EQ(stream.GetFirstClockSample().position, static_cast<int64_t>(first.position));
+        EXPECT_EQ(stream.GetFirstClockSample().time, DMX::Time90kTo100ns(first.scr));
+        EXPECT_EQ(stream.GetLastClockSample().position, static_cast<int64_t>(last.position));
+        EXPECT_EQ(stream.GetLastClockSample().time, DMX::Time90kTo100ns(last.scr));
+    };
+    {
+        DPSLoop loop;
+        VideoTest::Feed(loop, file, 65536);
+        check(loop.GetStream());
+    }
+    {
+        // Backwards, one pack at a time, each a discontinuity.
+        DPSLoop loop;
+        for (size_t k = packs.size(); k-- > 0;) {
+            const size_t end = k + 1 < packs.size() ? packs[k + 1].position : file.size();
+            loop.ProcessEndOfInput(packs[k].position, file.data() + packs[k].position,
+                                   static_cast<int32_t>(end - packs[k].position), true, false);
+        }
+        check(loop.GetStream());
     }
 }
 
