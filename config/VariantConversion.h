@@ -6,7 +6,9 @@
 // not VARIANT_TRUE; text as the pointer itself, not a copy). FromVariant
 // reads a value of the kind's type as it is (S_OK); any other type it first
 // converts in place with VariantChangeType (S_FALSE on success; on failure
-// the conversion's code, with the value untouched).
+// the conversion's code, with the value untouched). A negative signed
+// integer never becomes an unsigned value (DISP_E_OVERFLOW): Windows'
+// VariantChangeType would keep its bits, turning -1 into 4294967295.
 
 #include <cstdint>
 #include <type_traits>
@@ -66,11 +68,28 @@ void ToVariant(VARIANT* variant, const T* value) {
     VariantKind<T>::Store(*variant, *value);
 }
 
+// True for a signed integer VARIANT holding a value below 0.
+inline bool IsNegativeInteger(const VARIANT& variant) {
+    switch (variant.vt) {
+        case VT_I1: return variant.cVal < 0;
+        case VT_I2: return variant.iVal < 0;
+        case VT_I4: return variant.lVal < 0;
+        case VT_INT: return variant.intVal < 0;
+        case VT_I8: return variant.llVal < 0;
+        default: return false;
+    }
+}
+
 template <typename T>
 HRESULT FromVariant(T* value, VARIANT* variant) {
     if (variant->vt == VariantKind<T>::kType) {
         *value = VariantKind<T>::Read(*variant);
         return S_OK;
+    }
+    if constexpr (std::is_unsigned_v<T> && !std::is_same_v<T, bool>) {
+        if (IsNegativeInteger(*variant)) {
+            return DISP_E_OVERFLOW;
+        }
     }
     const HRESULT converted = VariantChangeType(variant, variant, 0, VariantKind<T>::kType);
     if (FAILED(converted)) {

@@ -2,6 +2,7 @@
 
 #include "filter/DemuxerFilter.h"
 #include "filter/SequentialBufferLookup.h"
+#include "navigation/SRStream.h"
 
 namespace DMX {
 
@@ -14,9 +15,13 @@ IMediaSample* DemuxerFilter::SampleHolding(const uint8_t* data, uint32_t size) {
     return SequentialBufferLookup(allocator).SampleHolding(data, size);
 }
 
-bool DemuxerFilter::GetFrameDuration(const SPL::StreamIdentifier& /*identifier*/, uint32_t* /*duration*/) {
-    // The registry does not record frame durations yet.
-    return false;
+bool DemuxerFilter::GetFrameDuration(const SPL::StreamIdentifier& identifier, uint32_t* duration) {
+    const SRStream* stream = srRoot_.FindStream(identifier);
+    if (stream == nullptr || duration == nullptr) {
+        return false;
+    }
+    *duration = stream->GetFrameDuration();
+    return true;
 }
 
 HRESULT DemuxerFilter::QuerySeeking(REFIID /*riid*/, void** object) {

@@ -10,7 +10,11 @@
 # enumeration would otherwise fill the output with audio library messages). Every run is bounded by DMX_WINE_TIMEOUT seconds
 # (default 300). With DMX_WINE_EXPECT_SUMMARY=1 the program must also print
 # its "dmx-tests: N passed, N failed" line: a run that ends without it died
-# early, whatever its status says.
+# early, whatever its status says. Such a program also prints "dmx-tests:
+# started" first thing in main; a run that fails without it never reached
+# the program (Wine itself failed to start it, as when its server goes away
+# under a new client) and is tried again, at most three times in all, so a
+# program that cannot start still fails.
 set -uo pipefail
 
 if [ $# -lt 2 ]; then
@@ -69,9 +73,18 @@ ensure_prefix || exit 1
 program=$1
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-timeout -k 10 "$run_timeout" wine "$@" </dev/null >"$log" 2>&1
-status=$?
-cat "$log"
+attempts=3
+for attempt in $(seq 1 $attempts); do
+  timeout -k 10 "$run_timeout" wine "$@" </dev/null >"$log" 2>&1
+  status=$?
+  cat "$log"
+  if [ $status -eq 0 ] || [ $status -eq 124 ] || [ $status -eq 137 ] ||
+    [ "${DMX_WINE_EXPECT_SUMMARY:-0}" != 1 ] || grep -q '^dmx-tests: started' "$log"; then
+    break
+  fi
+  echo "wine-run: Wine did not start $program (status $status, attempt $attempt of $attempts)" >&2
+  [ "$attempt" -lt $attempts ] && sleep 1
+done
 case $status in
   124 | 137) echo "wine-run: timed out after ${run_timeout} s: $program" >&2 ;;
 esac

@@ -21,6 +21,13 @@ public:
     // stream byte position of data's first byte.
     virtual bool OnData(uint64_t position, const uint8_t* data, int32_t size, ConsumeInfo* info,
                         bool discontinuity) = 0;
+    // The same for the last bytes of a source: nothing follows them, so a
+    // payload whose end is only known from what follows (an unbounded packet)
+    // ends with them. By default, as OnData.
+    virtual bool OnLastData(uint64_t position, const uint8_t* data, int32_t size, ConsumeInfo* info,
+                            bool discontinuity) {
+        return OnData(position, data, size, info, discontinuity);
+    }
     // Input in which the parse loop found no event.
     virtual bool OnUnparsedData(uint64_t position, const uint8_t* data, int32_t size);
     // Forget all parsing state.

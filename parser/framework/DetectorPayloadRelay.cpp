@@ -36,4 +36,12 @@ bool DetectorPayloadRelay::OnData(uint64_t position, const uint8_t* data, int32_
     return true;
 }
 
+bool DetectorPayloadRelay::OnLastData(uint64_t position, const uint8_t* data, int32_t size, ConsumeInfo* info,
+                                      bool discontinuity) {
+    if (target_ != nullptr) {
+        return target_->OnLastData(position, data, size, info, discontinuity);
+    }
+    return OnData(position, data, size, info, discontinuity);
+}
+
 }  // namespace SPL

@@ -29,6 +29,9 @@ public:
     // on.
     bool OnData(uint64_t position, const uint8_t* data, int32_t size, ConsumeInfo* info,
                 bool discontinuity) override;
+    // To the target's OnLastData; without one, as OnData.
+    bool OnLastData(uint64_t position, const uint8_t* data, int32_t size, ConsumeInfo* info,
+                    bool discontinuity) override;
     void Reset() override {}
 
 private:

@@ -14,7 +14,9 @@
 //  4. Pass discontinuity when an input does not continue the previous one.
 //  5. Present the last bytes of the source (what step 3 kept once nothing more
 //     comes) through ProcessEndOfInput, so that headers in its final bytes,
-//     which Process leaves for a next input, are found too.
+//     which Process leaves for a next input, are found too, and a pending
+//     payload is offered the bytes left after the scan as its last
+//     (BaseEventConsumer::OnLastData).
 //
 // A header the consumer reports as cut by the end of the input (see
 // BaseParserConsumer::GetLongestHeader) ends the scan: processed stops at its
@@ -131,7 +133,7 @@ private:
         if (data == nullptr || size < 0) {
             size = 0;
         }
-        const int64_t c = ServePendingPayload(position, data, size, discontinuity);
+        const int64_t c = ServePendingPayload(position, data, size, discontinuity, endOfInput);
         if (c >= size) {
             // The pending payload took everything, perhaps more.
             processed_ = size;
@@ -145,18 +147,31 @@ private:
             processed_ = c;
             skip_ = consumedEnd_ = 0;
             Scan(position, data, size, c, discontinuity, endOfInput);
+            if (endOfInput && processed_ < size) {
+                // An event of this input announced a payload that the bytes
+                // after it end: nothing else will come for it.
+                const int64_t left = size - processed_;
+                processed_ += std::min(left, ServePendingPayload(position + static_cast<uint64_t>(processed_),
+                                                                 data + processed_, static_cast<int32_t>(left), false,
+                                                                 true));
+            }
         }
         info_.consumed = 0;
     }
 
     // Gives the input to the consumer of a pending payload first; returns the
     // bytes it took from the front.
-    int64_t ServePendingPayload(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity) {
+    int64_t ServePendingPayload(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity,
+                                bool endOfInput) {
         if (!HasPendingPayload()) {
             return 0;
         }
         info_.consumed = 0;
-        info_.payloadConsumer->OnData(position, data, size, &info_, discontinuity);
+        if (endOfInput) {
+            info_.payloadConsumer->OnLastData(position, data, size, &info_, discontinuity);
+        } else {
+            info_.payloadConsumer->OnData(position, data, size, &info_, discontinuity);
+        }
         const int64_t c = std::max<int32_t>(info_.consumed, 0);
         if (c == 0 && size > 0 && info_.payloadConsumer != nullptr && info_.remaining > size) {
             // A consumer that refuses bytes while it waits for more than they

@@ -85,12 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 32-bit unsigned without a list
         SetValueCase{"U32Pending", &Id::InitDataLength, [] { return MakeUI4(1234); }, false, FALSE, S_OK, "ui4:1234",
                      "ui4:4194304"},
-#ifndef _WIN32
-        // Windows' VariantChangeType turns VT_I4 -1 into VT_UI4 4294967295
-        // without an overflow (see VariantTest), so there the value is taken.
+        // Refused on Windows too, whose VariantChangeType would keep the bits
+        // of VT_I4 -1 as VT_UI4 4294967295 (see VariantTest).
         SetValueCase{"U32Negative", &Id::InitDataLength, [] { return MakeI4(-1); }, false, FALSE, DISP_E_OVERFLOW,
                      "ui4:4194304", "ui4:4194304"},
-#endif
+        SetValueCase{"U32NegativeCommitted", &Id::InitDataLength, [] { return MakeI4(INT32_MIN); }, false, TRUE,
+                     DISP_E_OVERFLOW, "ui4:4194304", "ui4:4194304"},
+        SetValueCase{"U32NegativeI8", &Id::InitDataLength, [] { return MakeI8(-1); }, false, TRUE, DISP_E_OVERFLOW,
+                     "ui4:4194304", "ui4:4194304"},
         SetValueCase{"U32TooLarge", &Id::InitDataLength, [] { return MakeI8(LONGLONG{1} << 32); }, false, TRUE,
                      DISP_E_OVERFLOW, "ui4:4194304", "ui4:4194304"},
         SetValueCase{"U32FromTextCommitted", &Id::InitDataLength, [] { return MakeText(WSTR("77")); }, false, TRUE,

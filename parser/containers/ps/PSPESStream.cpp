@@ -102,17 +102,32 @@ void PSPESStream::NotifyPayload(uint64_t position, const uint8_t* data, uint32_t
     NotifyState(PESStreamState_Payload, &payloadEvent_);
 }
 
-uint32_t PSPESStream::TakeUnbounded(const uint8_t* data, uint32_t size) {
+uint32_t PSPESStream::TakeUnbounded(const uint8_t* data, uint32_t size, bool last) {
     const int32_t next = FindNextPacketStart(data, size);
     if (next >= 0) {
         remaining_ = 0;
         return static_cast<uint32_t>(next);
+    }
+    if (last) {
+        // No start code can follow: the packet ends with the source.
+        remaining_ = 0;
+        return size;
     }
     return size - UndecidedTailSize(data, size);
 }
 
 bool PSPESStream::OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
                          bool discontinuity) {
+    return TakeData(position, data, size, info, discontinuity, false);
+}
+
+bool PSPESStream::OnLastData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
+                             bool discontinuity) {
+    return TakeData(position, data, size, info, discontinuity, true);
+}
+
+bool PSPESStream::TakeData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
+                           bool discontinuity, bool last) {
     if (info == nullptr) {
         return false;
     }
@@ -139,7 +154,7 @@ bool PSPESStream::OnData(uint64_t position, const uint8_t* data, int32_t size, S
 
     uint32_t payloadSize = 0;
     if (remaining_ == kUnbounded && !IsPIDMode()) {
-        payloadSize = TakeUnbounded(payload, left);
+        payloadSize = TakeUnbounded(payload, left, last);
     } else if (remaining_ == kUnbounded) {
         payloadSize = left;
     } else {

@@ -60,6 +60,10 @@ public:
     // belongs to the packet.
     bool OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
                 bool discontinuity) override;
+    // As OnData for the last bytes of the source: an unbounded packet that
+    // no start code ends takes them all.
+    bool OnLastData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
+                    bool discontinuity) override;
     // Forgets the current packet.
     void Reset() override;
 
@@ -83,7 +87,9 @@ protected:
     bool IsPacketSilent() const { return silent_; }
 
 private:
-    uint32_t TakeUnbounded(const uint8_t* data, uint32_t size);
+    uint32_t TakeUnbounded(const uint8_t* data, uint32_t size, bool last);
+    bool TakeData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info, bool discontinuity,
+                  bool last);
 
     uint32_t remaining_ = 0;
     uint64_t endPosition_ = 0;

@@ -11,6 +11,8 @@ namespace SPL_TS {
 namespace {
 
 constexpr uint32_t kSectionHeaderPrefix = 3;  // table_id and section_length
+// The largest section a 12-bit section_length describes.
+constexpr uint32_t kLargestSection = 0xFFF + kSectionHeaderPrefix;
 
 std::array<uint32_t, 256> MakeCRCTable() {
     std::array<uint32_t, 256> table{};
@@ -53,8 +55,10 @@ void TSTable::CopyFrom(const TSTable& other) {
     expected = other.expected;
     if (other.accumulated != 0) {
         // Room for the rest of a section still being accumulated, so that a
-        // continuation into the copy stays inside its buffer.
-        EnsureBuffer(std::max(other.accumulated, other.expected + kSpareBytes));
+        // continuation into the copy stays inside its buffer (any section
+        // while its size is still unknown).
+        const uint32_t rest = other.expected != 0 ? other.expected : kLargestSection;
+        EnsureBuffer(std::max(other.accumulated, rest + kSpareBytes));
         std::memcpy(buffer.get(), other.buffer.get(), other.accumulated);
         accumulated = other.accumulated;
     }
@@ -73,6 +77,15 @@ bool TSTable::Parse(const uint8_t* data, uint32_t& size, bool start) {
 bool TSTable::StartSection(const uint8_t* data, uint32_t& size) {
     // Only the generic header, whatever the derived table parses.
     TSTable::ParseSection(data, size);
+    if (size < kSectionHeaderPrefix) {
+        // The packet ends inside table_id and section_length: the size
+        // comes with the next piece.
+        EnsureBuffer(kLargestSection + kSpareBytes);
+        std::memcpy(buffer.get(), data, size);
+        accumulated = size;
+        expected = 0;
+        return true;
+    }
     // A 12-bit field never exceeds it; it bounds the buffer all the same.
     const uint32_t length = sectionLength;
     if (length > kMaxSectionLength) {
@@ -89,16 +102,47 @@ bool TSTable::StartSection(const uint8_t* data, uint32_t& size) {
 }
 
 bool TSTable::ContinueSection(const uint8_t* data, uint32_t& size) {
-    if (buffer == nullptr || accumulated == 0 || accumulated > expected) {
+    if (buffer == nullptr || accumulated == 0 || (expected != 0 && accumulated > expected)) {
         size = 0;
         return false;
     }
+    uint32_t headerTaken = 0;
+    if (expected == 0) {
+        headerTaken = CompleteSizeField(data, size);
+        if (expected == 0) {
+            size = headerTaken;
+            return true;
+        }
+    }
     const uint32_t left = expected - accumulated;
-    const uint32_t taken = std::min({size, left, capacity - accumulated});
+    const uint32_t taken = std::min({size - headerTaken, left, capacity - accumulated});
+    std::memcpy(buffer.get() + accumulated, data + headerTaken, taken);
+    accumulated += taken;
+    size = headerTaken + taken;
+    return true;
+}
+
+uint32_t TSTable::CompleteSizeField(const uint8_t* data, uint32_t size) {
+    const uint32_t taken = std::min(size, kSectionHeaderPrefix - std::min(accumulated, kSectionHeaderPrefix));
+    if (capacity < kLargestSection) {
+        return 0;
+    }
     std::memcpy(buffer.get() + accumulated, data, taken);
     accumulated += taken;
-    size = taken;
-    return true;
+    if (accumulated < kSectionHeaderPrefix) {
+        return taken;
+    }
+    expected = (((buffer[1] & 0x0Fu) << 8) | buffer[2]) + kSectionHeaderPrefix;
+    return taken;
+}
+
+void TSTable::KeepFirstBytes(uint32_t n) { accumulated = std::min(accumulated, n); }
+
+void TSTable::DropPartialSection() {
+    if (accumulated != 0 && !IsComplete()) {
+        accumulated = 0;
+        expected = 0;
+    }
 }
 
 bool TSTable::ParseSection(const uint8_t* data, uint32_t size) {

@@ -31,8 +31,11 @@ public:
 
     // Accumulates one fragment. start: data is the first byte of a section,
     // whose generic header sets the expected size; else data continues the
-    // section begun earlier. On return size holds the bytes taken. False when
-    // a continuation has no started section or the header is unusable.
+    // section begun earlier. A start of fewer than 3 bytes (table_id, perhaps
+    // the first byte of section_length) is kept, and the size read once the
+    // continuation completes the field; until then GetExpectedSize() is 0.
+    // On return size holds the bytes taken. False when a continuation has no
+    // started section or the header is unusable.
     virtual bool Parse(const uint8_t* data, uint32_t& size, bool start);
     // Reads the generic header (through a Reset of the derived table first).
     // Always true here; derived tables parse their body too.
@@ -47,6 +50,12 @@ public:
     void EnsureBuffer(uint32_t n);
     // Frees the section buffer, both descriptor lists and every entry.
     void Clear();
+    // Forgets a section still being accumulated (its next piece was lost); a
+    // complete one stays.
+    void DropPartialSection();
+    // Keeps only the first n bytes accumulated, so that the section goes on
+    // from there with other bytes (n no more than those accumulated).
+    void KeepFirstBytes(uint32_t n);
 
     bool IsComplete() const { return expected != 0 && accumulated == expected; }
     const uint8_t* GetSectionData() const { return buffer.get(); }
@@ -84,6 +93,9 @@ protected:
 private:
     bool StartSection(const uint8_t* data, uint32_t& size);
     bool ContinueSection(const uint8_t* data, uint32_t& size);
+    // Completes table_id and section_length of a start cut inside them and
+    // sets the expected size once they are whole; returns the bytes taken.
+    uint32_t CompleteSizeField(const uint8_t* data, uint32_t size);
     void CopyFrom(const TSTable& other);
 
     uint8_t tableId = 0;

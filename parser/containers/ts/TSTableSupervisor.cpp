@@ -1,6 +1,7 @@
 #include "parser/containers/ts/TSTableSupervisor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "parser/containers/mpeg4/MPEG4DescriptorSLConfig.h"
 
@@ -63,7 +64,8 @@ bool TSTableSupervisor::IsSectionPID(uint16_t pid) {
     return currentPAT.IsValid() && sectionPIDs.count(pid) != 0;
 }
 
-bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size) {
+bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size,
+                                      bool discontinuity) {
     currentSLConfig = nullptr;
     const TSPacketHdr* header = event.GetHeader();
     if (header == nullptr || event.GetData() == nullptr) {
@@ -90,6 +92,9 @@ bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& 
     }
     if (kind == SectionKind_Network) {
         return true;
+    }
+    if (discontinuity) {
+        DropPartialSections(pid, kind);
     }
     if (kind == SectionKind_14496) {
         currentSLConfig = FindSectionSLConfig(pid);
@@ -182,24 +187,50 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPMT(uint16_t pid, const uint8_t* d
     Fed fed;
     auto it = pmtAccumulators.find(pid);
     if (start) {
+        repeatChecks.erase(pid);
         // The same section again: announced without being parsed. Only a
         // held section that is whole and valid and of the same program
-        // counts, for PMTs of several programs may share the PID.
+        // counts, for PMTs of several programs may share the PID; and only
+        // with the same bytes, for some muxers change a PMT without changing
+        // its version.
         const SectionStart s = ReadSectionStart(data, size);
         if (it != pmtAccumulators.end() && s.readable && s.tableId == TSTablePMT::kTableId) {
             TSTablePMT& held = *it->second;
             if (held.IsComplete() && held.IsValid() && held.GetVersionNumber() == s.version &&
-                held.GetTableIdExtension() == s.extension) {
-                fed.taken = std::min(size, s.totalSize);
-                OnPMT(held);
-                fed.delivered = true;
-                return fed;
+                held.GetTableIdExtension() == s.extension && held.GetAccumulatedSize() == s.totalSize) {
+                const uint32_t present = std::min(size, s.totalSize);
+                if (std::memcmp(data, held.GetSectionData(), present) == 0) {
+                    fed.taken = present;
+                    if (present < s.totalSize) {
+                        // The rest is compared as it comes.
+                        repeatChecks[pid] = present;
+                        return fed;
+                    }
+                    OnPMT(held);
+                    fed.delivered = true;
+                    return fed;
+                }
             }
         }
         if (it == pmtAccumulators.end()) {
             it = pmtAccumulators.emplace(pid, std::make_unique<TSTablePMT>()).first;
         }
-    } else if (it == pmtAccumulators.end() || HasNothingToContinue(*it->second)) {
+    } else if (it == pmtAccumulators.end()) {
+        return fed;
+    } else if (const auto check = repeatChecks.find(pid); check != repeatChecks.end()) {
+        if (ContinueRepeat(*it->second, check->second, data, size, fed)) {
+            if (check->second == it->second->GetAccumulatedSize()) {
+                repeatChecks.erase(check);
+                OnPMT(*it->second);
+                fed.delivered = true;
+            }
+            return fed;
+        }
+        // The repetition differs from here on: the section goes on from the
+        // bytes that matched, as a new one.
+        it->second->KeepFirstBytes(check->second);
+        repeatChecks.erase(check);
+    } else if (HasNothingToContinue(*it->second)) {
         return fed;
     }
 
@@ -220,6 +251,17 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPMT(uint16_t pid, const uint8_t* d
     return fed;
 }
 
+bool TSTableSupervisor::ContinueRepeat(const TSTablePMT& held, uint32_t& matched, const uint8_t* data, uint32_t size,
+                                       Fed& fed) {
+    const uint32_t n = std::min(size, held.GetAccumulatedSize() - matched);
+    if (std::memcmp(data, held.GetSectionData() + matched, n) != 0) {
+        return false;
+    }
+    matched += n;
+    fed.taken = n;
+    return true;
+}
+
 TSTableSupervisor::Fed TSTableSupervisor::Feed14496(const uint8_t* data, uint32_t size, bool start) {
     Fed fed;
     if (currentSLConfig == nullptr || (!start && HasNothingToContinue(section14496))) {
@@ -236,6 +278,27 @@ TSTableSupervisor::Fed TSTableSupervisor::Feed14496(const uint8_t* data, uint32_
                                                *currentSLConfig);
     }
     return fed;
+}
+
+void TSTableSupervisor::DropPartialSections(uint16_t pid, uint32_t kind) {
+    switch (kind) {
+        case kKindPAT:
+            scratchPAT.DropPartialSection();
+            break;
+        case SectionKind_PMT: {
+            repeatChecks.erase(pid);
+            const auto it = pmtAccumulators.find(pid);
+            if (it != pmtAccumulators.end()) {
+                it->second->DropPartialSection();
+            }
+            break;
+        }
+        case SectionKind_14496:
+            section14496.DropPartialSection();
+            break;
+        default:
+            break;
+    }
 }
 
 void TSTableSupervisor::OnPAT(TSTablePAT& pat) {
@@ -290,7 +353,11 @@ void TSTableSupervisor::RegisterSectionPIDs(const TSTablePMT& pmt) {
     }
 }
 
-void TSTableSupervisor::Reset() { sectionPIDs.clear(); }
+void TSTableSupervisor::Reset() {
+    sectionPIDs.clear();
+    // What follows need not continue what came before.
+    repeatChecks.clear();
+}
 
 const SPL_MPEG4::MPEG4DescriptorSLConfig* TSTableSupervisor::FindSectionSLConfig(uint16_t pid) const {
     for (const auto& [program, pmt] : programMap) {

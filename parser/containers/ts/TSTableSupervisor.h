@@ -80,8 +80,9 @@ public:
     // and size receive the payload span (from the first section starting in
     // the packet, when it starts one); they are left alone for a PID that is
     // no section PID or a packet without payload. True when a section was
-    // delivered.
-    bool ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size);
+    // delivered. discontinuity: a packet of the PID was lost before this
+    // one, so a section still being accumulated on it is dropped.
+    bool ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size, bool discontinuity = false);
 
     // The first PMT entry with this elementary_PID, programs in ascending
     // program_number, entries in order.
@@ -117,6 +118,12 @@ private:
     Fed FeedPAT(const uint8_t* data, uint32_t size, bool start);
     Fed FeedPMT(uint16_t pid, const uint8_t* data, uint32_t size, bool start);
     Fed Feed14496(const uint8_t* data, uint32_t size, bool start);
+    // Compares a continuation of a repeated PMT with the held section from
+    // matched on; when equal, advances matched and sets fed.taken.
+    static bool ContinueRepeat(const TSTablePMT& held, uint32_t& matched, const uint8_t* data, uint32_t size,
+                               Fed& fed);
+    // Forgets the sections of the PID still being accumulated.
+    void DropPartialSections(uint16_t pid, uint32_t kind);
     // The SL configuration of the 14496 section stream on pid: that of the
     // initial object descriptor's ES descriptor whose ES_ID a PMT entry for
     // the PID names. Null when none is known.
@@ -126,6 +133,9 @@ private:
     TSTablePAT currentPAT;
     std::map<uint16_t, std::unique_ptr<TSTablePMT>> pmtAccumulators;
     std::map<uint16_t, std::unique_ptr<TSTablePMT>> programMap;
+    // PIDs whose held PMT is being repeated across packets: the bytes
+    // compared equal so far.
+    std::map<uint16_t, uint32_t> repeatChecks;
     TSSection14496 section14496;
     SPL_MPEG4::MPEG4DescriptorIOD iod;
     std::map<uint16_t, SectionPID> sectionPIDs;

@@ -118,7 +118,7 @@ void TSTransportStream::RouteSectionPayload(TSStreamPIDBase* stream, const Packe
     const TSPacketHdr& header = *event.GetHeader();
     const uint8_t* span = event.GetData() + header.GetHeaderSize();
     uint32_t spanSize = header.GetPayloadSize();
-    ProcessPacket(event, span, spanSize);
+    ProcessPacket(event, span, spanSize, discontinuity);
     if (stream == nullptr || !header.HasPayload()) {
         return;
     }

@@ -17,6 +17,9 @@ public:
     static constexpr int kMaxSubFrames = 128;
     // The sync word and the 13-bit length before the AudioMuxElement.
     static constexpr uint32_t kSyncHeaderBytes = 3;
+    // A frame, whose AudioMuxElement holds the header, spans at most this
+    // many bytes (13-bit length).
+    static constexpr int32_t kLongestHeader = kSyncHeaderBytes + 0x1FFF;
 
     LOASAudioSyncStreamHdr() = default;
     LOASAudioSyncStreamHdr(const LOASAudioSyncStreamHdr&) = default;

@@ -8,6 +8,7 @@
 
 namespace SPL_AAC {
 
-class LOASParserConsumer : public SPL::FrameParserConsumer<LOASAudioSyncStreamHdr> {};
+class LOASParserConsumer
+    : public SPL::FrameParserConsumer<LOASAudioSyncStreamHdr, LOASAudioSyncStreamHdr::kLongestHeader> {};
 
 }  // namespace SPL_AAC

@@ -11,6 +11,10 @@ namespace SPL_AC3 {
 
 class AC3Hdr : public SPL::BaseHeaderSimple {
 public:
+    // The longest header read: E-AC-3's, 12 bytes from the sync with both
+    // compression gains and a channel map.
+    static constexpr int32_t kLongestHeader = 12;
+
     AC3Hdr() = default;
     AC3Hdr(const AC3Hdr&) = default;
     AC3Hdr& operator=(const AC3Hdr&) = default;

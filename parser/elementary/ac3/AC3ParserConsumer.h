@@ -7,6 +7,6 @@
 
 namespace SPL_AC3 {
 
-class AC3ParserConsumer : public SPL::FrameParserConsumer<AC3Hdr> {};
+class AC3ParserConsumer : public SPL::FrameParserConsumer<AC3Hdr, AC3Hdr::kLongestHeader> {};
 
 }  // namespace SPL_AC3

@@ -11,6 +11,9 @@ namespace SPL_DTS {
 
 class DTSHDHdr : public SPL::BaseHeaderSimple {
 public:
+    // A header spans at most this many bytes from its sync (12-bit size).
+    static constexpr int32_t kLongestHeader = 4096;
+
     DTSHDHdr() = default;
     DTSHDHdr(const DTSHDHdr&) = default;
     DTSHDHdr& operator=(const DTSHDHdr&) = default;

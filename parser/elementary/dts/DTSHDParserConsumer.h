@@ -7,6 +7,6 @@
 
 namespace SPL_DTS {
 
-class DTSHDParserConsumer : public SPL::FrameParserConsumer<DTSHDHdr> {};
+class DTSHDParserConsumer : public SPL::FrameParserConsumer<DTSHDHdr, DTSHDHdr::kLongestHeader> {};
 
 }  // namespace SPL_DTS

@@ -36,14 +36,40 @@ IBaseFilter* CreateFilter(REFCLSID clsid) {
     return SUCCEEDED(hr) ? filter : nullptr;
 }
 
-Opened::Opened(REFCLSID clsid, const std::vector<uint8_t>& bytes, const std::string& fileName) {
+Opened::Opened(REFCLSID clsid, const std::vector<uint8_t>& bytes, const std::string& fileName, Source kind) {
     file_ = std::make_unique<TestFiles::TempFile>(UniqueName(fileName), bytes);
-    source_ = new Host::FileSourceFilter;
-    source_->AddRef();
-    EXPECT_EQ(source_->Load(file_->WidePath(), nullptr), S_OK);
-    if (source_->GetPin(0) != nullptr) {
-        EXPECT_EQ(source_->GetPin(0)->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader_)), S_OK);
+#ifdef _WIN32
+    if (kind == Source::Platform) {
+        comInitialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        EXPECT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&platformSource_)),
+                  S_OK);
+        IFileSourceFilter* load = nullptr;
+        if (platformSource_ != nullptr &&
+            SUCCEEDED(platformSource_->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load)))) {
+            EXPECT_EQ(load->Load(file_->WidePath(), nullptr), S_OK);
+            load->Release();
+            IEnumPins* pins = nullptr;
+            IPin* pin = nullptr;
+            if (SUCCEEDED(platformSource_->EnumPins(&pins))) {
+                if (pins->Next(1, &pin, nullptr) == S_OK) {
+                    EXPECT_EQ(pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader_)), S_OK);
+                    pin->Release();
+                }
+                pins->Release();
+            }
+        }
     }
+#endif
+    if (reader_ == nullptr && platformSource_ == nullptr) {
+        source_ = new Host::FileSourceFilter;
+        source_->AddRef();
+        EXPECT_EQ(source_->Load(file_->WidePath(), nullptr), S_OK);
+        if (source_->GetPin(0) != nullptr) {
+            EXPECT_EQ(source_->GetPin(0)->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader_)), S_OK);
+        }
+    }
+    (void)kind;
     filter_ = CreateFilter(clsid);
     EXPECT_NE(filter_, nullptr);
     if (filter_ != nullptr) impl_ = static_cast<DMX::DemuxerFilter*>(static_cast<CBaseFilter*>(filter_));
@@ -54,6 +80,10 @@ Opened::~Opened() {
     if (filter_ != nullptr) filter_->Release();
     if (reader_ != nullptr) reader_->Release();
     if (source_ != nullptr) source_->Release();
+    if (platformSource_ != nullptr) platformSource_->Release();
+#ifdef _WIN32
+    if (comInitialised_) CoUninitialize();
+#endif
 }
 
 HRESULT Opened::Open(uint32_t initDataLength) {

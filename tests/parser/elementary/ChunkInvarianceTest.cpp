@@ -7,10 +7,22 @@
 // A format is one row of Formats(): its parser, consumer and stream, the file
 // extensions of its streams in tests/data, what it notes of each event (null
 // for nothing beyond kind, position and consumed size) and its oracle.
+// Streams ffmpeg cannot write, or writes only inside a container, are made by
+// GeneratedCases(): hand-built frame runs and payloads taken out of a
+// transport stream.
 
 #include "parser/containers/ts/TSStreamDescriptor.h"
 #include "parser/containers/ts/TSTransportStreamParser.h"
 #include "parser/containers/ts/TSTransportStreamParserConsumer.h"
+#include "parser/elementary/aac/LOASParser.h"
+#include "parser/elementary/aac/LOASParserConsumer.h"
+#include "parser/elementary/aac/LOASStream.h"
+#include "parser/elementary/ac3/AC3Parser.h"
+#include "parser/elementary/ac3/AC3ParserConsumer.h"
+#include "parser/elementary/ac3/AC3Stream.h"
+#include "parser/elementary/dts/DTSHDParser.h"
+#include "parser/elementary/dts/DTSHDParserConsumer.h"
+#include "parser/elementary/dts/DTSHDStream.h"
 #include "parser/elementary/h264/H264Parser.h"
 #include "parser/elementary/h264/H264ParserConsumer.h"
 #include "parser/elementary/h264/H264StateSlices.h"
@@ -27,6 +39,9 @@
 #include "parser/framework/BaseStream.h"
 #include "parser/framework/ParserProcessor.h"
 #include "parser/framework/ParserProcessorInPlace.h"
+#include "tests/parser/elementary/support/AudioFixtures.h"
+#include "tests/parser/elementary/support/PesPayloads.h"
+#include "tests/parser/elementary/support/ProbeOracle.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +236,41 @@ Describe DescribeH264() {
     };
 }
 
+// Audio frames: the fields a header cut short would lose or get wrong.
+template <typename Hdr>
+Describe DescribeFrame(std::function<std::string(const Hdr&)> fields) {
+    return [fields](const SPL::BaseEvent& event, SeenEvent& seen) {
+        if (const auto* e = As<SPL::BaseEventParser<Hdr>>(event)) {
+            seen.kind = "frame";
+            seen.frameStart = true;
+            seen.detail = std::to_string(e->GetHeader()->GetFrameBytes()) + " " + fields(*e->GetHeader());
+        }
+    };
+}
+
+Describe DescribeAC3() {
+    return DescribeFrame<SPL_AC3::AC3Hdr>([](const SPL_AC3::AC3Hdr& h) {
+        return std::to_string(h.GetBitrate()) + " " + std::to_string(h.GetChannelCount());
+    });
+}
+
+Describe DescribeLOAS() {
+    return DescribeFrame<SPL_AAC::LOASAudioSyncStreamHdr>([](const SPL_AAC::LOASAudioSyncStreamHdr& h) {
+        return std::to_string(h.IsValid()) + " " + std::to_string(h.GetSubFrameCount());
+    });
+}
+
+Describe DescribeDTSHD() {
+    return DescribeFrame<SPL_DTS::DTSHDHdr>([](const SPL_DTS::DTSHDHdr& h) {
+        return std::to_string(h.GetHeaderSize()) + " " + std::to_string(h.GetFrameDuration());
+    });
+}
+
+// The packets ffprobe lists for the file's one stream.
+std::optional<size_t> ProbePacketCount(const std::string& file, const std::vector<uint8_t>&) {
+    return ProbeOracle::Read(file).PacketsOf(0).size();
+}
+
 // The transport stream takes one stride per packet.
 class PacketStream : public SPL::BaseStream, public SPL::BaseEventConsumer {
 public:
@@ -271,6 +321,12 @@ const std::vector<Format>& Formats() {
                 parser.SetWindow(stride);
                 consumer.SetPacketSize(static_cast<uint8_t>(stride));
             }),
+        Row<SPL_AC3::AC3Parser, SPL_AC3::AC3ParserConsumer, SPL_AC3::AC3Stream>("AC3", {".ac3", ".eac3"}, DescribeAC3,
+                                                                                ProbePacketCount),
+        Row<SPL_AAC::LOASParser, SPL_AAC::LOASParserConsumer, SPL_AAC::LOASStream>("LOAS", {".loas"}, DescribeLOAS,
+                                                                                   ProbePacketCount),
+        Row<SPL_DTS::DTSHDParser, SPL_DTS::DTSHDParserConsumer, SPL_DTS::DTSHDStream>("DTSHD", {}, DescribeDTSHD,
+                                                                                      nullptr),
     };
     return formats;
 }
@@ -326,7 +382,79 @@ void FeedInPlace(SPL::ParserProcessorBase& loop, const std::vector<uint8_t>& sou
 struct StreamCase {
     size_t format;  // index in Formats()
     std::string file;
+    // The stream's bytes when they are made, not read from file.
+    std::function<std::vector<uint8_t>()> make;
+    // How many frames the made stream holds (made streams only).
+    size_t frames = 0;
 };
+
+size_t FormatIndex(const std::string& name) {
+    for (size_t f = 0; f < Formats().size(); ++f) {
+        if (Formats()[f].name == name) {
+            return f;
+        }
+    }
+    ADD_FAILURE() << "no format " << name;
+    return 0;
+}
+
+// The payload of a transport stream's PID, joined.
+std::vector<uint8_t> PIDPayload(const std::string& file, uint32_t pid) {
+    std::vector<uint8_t> out;
+    for (const PesPayloads::Piece& piece : PesPayloads::FromTransportStream(TestData::ReadFile(file), pid)) {
+        out.insert(out.end(), piece.bytes.begin(), piece.bytes.end());
+    }
+    return out;
+}
+
+// DTS-HD substreams whose headers span from 16 bytes to more than a
+// transport packet, each after the next, with and without the static fields.
+std::vector<uint8_t> DTSHDRun() {
+    std::vector<uint8_t> out;
+    const uint32_t sizes[] = {16, 40, 200, 255, 600, 1500};
+    for (int round = 0; round < 3; ++round) {
+        for (uint32_t size : sizes) {
+            AudioFixtures::DtsHd f;
+            f.longSizes = size > 256 ? 1 : 0;
+            f.headerSize = size;
+            f.substreamSize = size + 37 * static_cast<uint32_t>(round + 1);
+            f.staticFields = round == 1 ? 0 : 1;
+            f.durationCode = static_cast<uint32_t>(round);
+            AudioFixtures::Append(out, AudioFixtures::DtsHdSubstream(f));
+        }
+    }
+    return out;
+}
+
+// E-AC-3 frames with the longest headers: dual mono with both compression
+// gains, and dependent substreams with a channel map.
+std::vector<uint8_t> EAC3Run() {
+    std::vector<uint8_t> out;
+    for (uint32_t i = 0; i < 24; ++i) {
+        AudioFixtures::Eac3 f;
+        f.strmtyp = i % 2;
+        f.acmod = i % 3 == 2 ? 2 : 0;
+        f.compre = 1;
+        f.compr2e = 1;
+        f.chanmape = 1;
+        f.chanmap = 0xA000;
+        f.frmsiz = 60 + 13 * i;
+        AudioFixtures::Append(out, AudioFixtures::Eac3Frame(f));
+    }
+    return out;
+}
+
+// The streams that are made rather than read: E-AC-3 as a transport stream
+// carries it, hand-built E-AC-3 and the hand-built DTS-HD run. (aac_latm.loas is the LOAS
+// payload of h264_latm.ts already.)
+std::vector<StreamCase> GeneratedCases() {
+    return {
+        {FormatIndex("AC3"), "eac3.ts PID 256", [] { return PIDPayload("eac3.ts", 256); },
+         ProbeOracle::Read("eac3.ts").PacketsOf(0).size()},
+        {FormatIndex("AC3"), "hand-built E-AC-3 run", EAC3Run, 24},
+        {FormatIndex("DTSHD"), "hand-built run", DTSHDRun, 18},
+    };
+}
 
 void PrintTo(const StreamCase& c, std::ostream* out) { *out << Formats()[c.format].name << " " << c.file; }
 
@@ -336,12 +464,12 @@ std::vector<StreamCase> StreamCases() {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    std::vector<StreamCase> cases;
+    std::vector<StreamCase> cases = GeneratedCases();
     for (size_t f = 0; f < Formats().size(); ++f) {
         for (const std::string& name : names) {
             for (const std::string& extension : Formats()[f].extensions) {
                 if (name.size() > extension.size() && name.ends_with(extension)) {
-                    cases.push_back({f, name});
+                    cases.push_back({f, name, nullptr, 0});
                 }
             }
         }
@@ -356,14 +484,20 @@ constexpr size_t kPieces[] = {1, 7, 184, 188, 4096};
 TEST_P(ChunkInvarianceTest, EventsDoNotDependOnHowTheInputIsCut) {
     const Format& format = Formats()[GetParam().format];
     const std::string& file = GetParam().file;
-    const std::vector<uint8_t> bytes = TestData::ReadFile(file);
+    const std::vector<uint8_t> bytes = GetParam().make ? GetParam().make() : TestData::ReadFile(file);
     ASSERT_FALSE(bytes.empty());
 
     auto whole = format.make(false, bytes);
     whole->Loop().ProcessEndOfInput(0, bytes.data(), static_cast<int32_t>(bytes.size()), false, false);
     const std::vector<SeenEvent>& reference = whole->Events();
     ASSERT_FALSE(reference.empty());
-    if (const std::optional<size_t> frames = format.frames ? format.frames(file, bytes) : std::nullopt) {
+    std::optional<size_t> frames;
+    if (GetParam().make) {
+        frames = GetParam().frames;
+    } else if (format.frames) {
+        frames = format.frames(file, bytes);
+    }
+    if (frames) {
         EXPECT_EQ(static_cast<size_t>(std::count_if(reference.begin(), reference.end(),
                                                     [](const SeenEvent& e) { return e.frameStart; })),
                   *frames)

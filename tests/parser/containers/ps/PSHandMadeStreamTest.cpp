@@ -162,4 +162,46 @@ TEST(PSHandMadeStreamTest, EveryHeaderAndPayloadInAnyChunking) {
     }
 }
 
+// A source that ends inside an unbounded video packet: its last bytes,
+// which no start code follows, are payload too, wherever the source is cut
+// in them (zero bytes that could begin a start code included), and however
+// it is presented.
+TEST(PSHandMadeStreamTest, UnboundedPacketRunningToTheEndOfTheSource) {
+    Bytes last = Pattern(1500, 9);
+    const Bytes tail = {0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00};
+    last.insert(last.end(), tail.begin(), tail.end());
+    const std::vector<std::pair<std::string, std::function<size_t()>>> chunkings = {
+        {"whole", [] { return size_t{1} << 30; }},
+        {"1", [] { return size_t{1}; }},
+        {"188", [] { return size_t{188}; }},
+        {"random", PSTest::RandomChunks(17, 700)}};
+    for (size_t cut = 0; cut < tail.size(); ++cut) {
+        for (const auto& [label, chunks] : chunkings) {
+            SCOPED_TRACE(label + ", the last " + std::to_string(cut) + " bytes cut off");
+            Source source;
+            source.Pack(1000, 0);
+            source.Pes({0xE0, 48600, 45000, Pattern(600, 1), true});
+            source.Pes({0xC0, 48120, std::nullopt, Pattern(300, 2)});
+            source.Pes({0xE0, 52200, 48600, last, true});
+            source.bytes.resize(source.bytes.size() - cut);
+            Bytes& expected = source.payloads[Key(0xE0, 0)];
+            expected.resize(expected.size() - cut);
+
+            std::map<Key, std::unique_ptr<PayloadCollector>> collectors;
+            Loop loop;
+            loop.GetStream().onNewStream = [&](const Key& key, SPL_PS::PSPESStream& stream) {
+                collectors[key] = std::make_unique<PayloadCollector>();
+                collectors[key]->source = &source.bytes;
+                stream.AddListener(collectors[key].get());
+            };
+            PSTest::Feed(loop, source.bytes, chunks);
+            for (const auto& [key, payload] : source.payloads) {
+                ASSERT_TRUE(collectors.count(key));
+                EXPECT_EQ(collectors[key]->payload, payload) << int(key.first);
+                EXPECT_EQ(collectors[key]->misplaced, 0u);
+            }
+        }
+    }
+}
+
 }  // namespace

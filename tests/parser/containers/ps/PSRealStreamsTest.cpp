@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -124,35 +125,69 @@ TEST(PSRealStreamsTest, HeadersOfProgramStreamsMatchFFprobe) {
     }
 }
 
+// Sets every video packet's PES_packet_length to 0, walking the packs and
+// packets by their lengths so that payload bytes that look like start codes
+// are left alone. Returns how many packets changed; *end receives where the
+// last video packet ends.
+int MakeVideoUnbounded(Bytes& source, size_t* end) {
+    int changed = 0;
+    for (size_t i = 0; i + 14 <= source.size();) {
+        const uint8_t* p = source.data() + i;
+        EXPECT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 1) << "at " << i;
+        if (!(p[0] == 0 && p[1] == 0 && p[2] == 1)) return changed;
+        if (SPL_PS::PSPackHeader::IsPackStart(p)) {
+            i += 14 + (p[13] & 7);
+            continue;
+        }
+        const size_t length = size_t{p[4]} << 8 | p[5];
+        if ((p[3] & 0xF0) == 0xE0) {
+            source[i + 4] = source[i + 5] = 0;
+            ++changed;
+            *end = i + 6 + length;
+        }
+        i += 6 + length;
+    }
+    return changed;
+}
+
+const char* const kVideoStreams[] = {"mpeg2_ac3_lpcm.vob", "dvd_ac3_lpcm_mp2.dvd.mpg", "h264_ac3.vob"};
+
 TEST(PSRealStreamsTest, UnboundedVideoPacketsEndAtTheNextStartCode) {
     // The same streams with every video packet's PES_packet_length set to 0:
     // each packet then ends where the next pack or PES packet begins.
-    for (const char* name : {"mpeg2_ac3_lpcm.vob", "dvd_ac3_lpcm_mp2.dvd.mpg", "h264_ac3.vob"}) {
+    for (const char* name : kVideoStreams) {
         Bytes source = TestData::ReadFile(name);
-        int changed = 0;
-        // Walks the packs and packets by their lengths, so that payload
-        // bytes that look like start codes are left alone.
-        for (size_t i = 0; i + 14 <= source.size();) {
-            const uint8_t* p = source.data() + i;
-            ASSERT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 1) << "at " << i;
-            if (SPL_PS::PSPackHeader::IsPackStart(p)) {
-                i += 14 + (p[13] & 7);
-                continue;
-            }
-            if ((p[3] & 0xF0) == 0xE0) {
-                const size_t length = size_t{p[4]} << 8 | p[5];
-                source[i + 4] = source[i + 5] = 0;
-                ++changed;
-                i += 6 + length;
-                continue;
-            }
-            i += 6 + (size_t{p[4]} << 8 | p[5]);
-        }
-        ASSERT_GT(changed, 5);
+        size_t end = 0;
+        ASSERT_GT(MakeVideoUnbounded(source, &end), 5);
         for (const auto& [label, chunks] : Chunkings()) {
             SCOPED_TRACE(std::string(name) + " in chunks " + label);
             PSRun run(source, chunks);
             ExpectPayloadsMatchExtraction(name, source, run.collectors);
+        }
+    }
+}
+
+TEST(PSRealStreamsTest, UnboundedVideoPacketAtTheEndOfTheSource) {
+    // The unbounded copies cut where their last video packet ends: nothing
+    // follows that packet, and the video is still ffmpeg's to the last byte.
+    for (const char* name : kVideoStreams) {
+        Bytes source = TestData::ReadFile(name);
+        size_t end = 0;
+        ASSERT_GT(MakeVideoUnbounded(source, &end), 5);
+        source.resize(end);
+        const auto oracle = TestData::ReadStreamsOracle(name);
+        const auto ids = PSTest::ReadProbeStreamIds(name);
+        const auto video = std::find_if(oracle.begin(), oracle.end(),
+                                        [](const TestData::OracleStream& s) { return s.codecType == "video"; });
+        ASSERT_NE(video, oracle.end()) << name;
+        const Key key = KeyOf(ids.at(video->index));
+        for (const auto& [label, chunks] : Chunkings()) {
+            SCOPED_TRACE(std::string(name) + " in chunks " + label);
+            PSRun run(source, chunks);
+            ASSERT_TRUE(run.collectors.count(key));
+            const PayloadCollector& c = *run.collectors[key];
+            EXPECT_EQ(c.payload.size(), video->bytes);
+            EXPECT_EQ(TestData::Sha256Hex(c.payload), video->sha256);
         }
     }
 }

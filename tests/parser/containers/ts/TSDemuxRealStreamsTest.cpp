@@ -4,12 +4,14 @@
 // ffprobe, and the copies with a dropped and a duplicated packet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "parser/containers/ts/TSStreamPID.h"
+#include "parser/containers/ts/TSTable.h"
 #include "tests/parser/containers/ps/PSTestSupport.h"
 #include "tests/parser/containers/ts/TSDemuxTestSupport.h"
 #include "tests/support/TestData.h"
@@ -178,6 +180,62 @@ TEST(TSDemuxRealStreamsTest, DuplicatedPacketIsDropped) {
     const auto copied = TestData::ReadStreamsOracle("mpeg2_mp2_dup.ts");
     EXPECT_EQ(copied[0].bytes, run->recorder.records.at(0x100).payload.size() + 184);
     EXPECT_TRUE(run->recorder.records.at(0x100).discontinuities.empty());
+}
+
+// The PMT section without its audio entries (stream_type 0x03, 0x04), its
+// length and CRC made anew; the version stays.
+Bytes WithoutAudioEntries(const Bytes& section) {
+    const size_t infoLength = static_cast<size_t>(((section[10] & 0x0F) << 8) | section[11]);
+    Bytes out(section.begin(), section.begin() + static_cast<std::ptrdiff_t>(12 + infoLength));
+    for (size_t at = 12 + infoLength; at + 5 <= section.size() - 4;) {
+        const size_t entry = 5 + static_cast<size_t>(((section[at + 3] & 0x0F) << 8) | section[at + 4]);
+        if (section[at] != 0x03 && section[at] != 0x04) {
+            out.insert(out.end(), section.begin() + static_cast<std::ptrdiff_t>(at),
+                       section.begin() + static_cast<std::ptrdiff_t>(at + entry));
+        }
+        at += entry;
+    }
+    const size_t length = out.size() + 4 - 3;
+    out[1] = static_cast<uint8_t>((out[1] & 0xF0) | (length >> 8));
+    out[2] = static_cast<uint8_t>(length);
+    const uint32_t crc = SPL_TS::ComputeSectionCRC(out.data(), static_cast<uint32_t>(out.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(crc >> shift));
+    return out;
+}
+
+// As some muxers do: the first PMT lists the video only, the later ones
+// the video and the audio, all under version 0. The later PMT is new, so
+// the audio gets its stream and both are ffmpeg's extraction of the
+// original to the byte.
+TEST(TSDemuxRealStreamsTest, PMTThatGainsAStreamUnderTheSameVersion) {
+    Bytes source = TestData::ReadFile("mpeg2_mp2.ts");
+    constexpr uint16_t kPMTPID = 0x1000;
+    size_t pmtPackets = 0;
+    for (size_t at = 0; at + 188 <= source.size(); at += 188) {
+        uint8_t* p = source.data() + at;
+        const uint16_t pid = static_cast<uint16_t>(((p[1] & 0x1F) << 8) | p[2]);
+        if (pid != kPMTPID || (p[1] & 0x40) == 0) continue;
+        if (++pmtPackets > 1) continue;
+        // ffmpeg's PMT: payload only, pointer_field 0, one packet.
+        ASSERT_EQ(p[3] & 0x30, 0x10);
+        ASSERT_EQ(p[4], 0x00);
+        const size_t length = static_cast<size_t>(((p[6] & 0x0F) << 8) | p[7]) + 3;
+        ASSERT_LE(5 + length, 188u);
+        const Bytes full(p + 5, p + 5 + length);
+        const Bytes videoOnly = WithoutAudioEntries(full);
+        ASSERT_LT(videoOnly.size(), full.size());
+        std::fill(p + 5, p + 188, 0xFF);
+        std::copy(videoOnly.begin(), videoOnly.end(), p + 5);
+    }
+    ASSERT_GT(pmtPackets, 2u);
+
+    const auto run = TSTest::RunDemux(source);
+    EXPECT_TRUE(run->detected);
+    ExpectExtraction("mpeg2_mp2.ts", *run, "mpeg2_mp2.ts");
+    const SPL_TS::TSTablePMT* pmt = run->Stream().FindProgramPMT(1);
+    ASSERT_NE(pmt, nullptr);
+    EXPECT_EQ(pmt->GetEntryCount(), 2u);
+    EXPECT_EQ(pmt->GetVersionNumber(), 0);
 }
 
 }  // namespace

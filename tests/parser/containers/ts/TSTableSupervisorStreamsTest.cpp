@@ -40,18 +40,16 @@ void ExpectDescriptors(const SPL::TSDescriptorsList& list, const std::vector<TST
     }
 }
 
-// What the supervisor holds for a program: a repetition with the same
-// version is announced without being parsed again, so the first section of
-// the program's last version.
+// What the supervisor holds for a program: the last distinct section it
+// received, also when the version stayed (mpeg2_ac3_systemb.ts grows its
+// AC-3 descriptor under version 0). The dump lists distinct sections in
+// order of arrival, and these streams never go back to an earlier one.
 const TSTest::OraclePMT* ExpectedPMT(const TSTest::OraclePSI& oracle, uint16_t program) {
     const TSTest::OraclePMT* last = nullptr;
     for (const TSTest::OraclePMT& pmt : oracle.pmts) {
         if (pmt.program == program) last = &pmt;
     }
-    for (const TSTest::OraclePMT& pmt : oracle.pmts) {
-        if (last != nullptr && pmt.program == program && pmt.version == last->version) return &pmt;
-    }
-    return nullptr;
+    return last;
 }
 
 class TSTableSupervisorStreamsTest : public testing::TestWithParam<StreamFile> {};

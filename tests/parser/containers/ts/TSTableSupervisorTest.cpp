@@ -90,12 +90,53 @@ TEST(TSTableSupervisorTest, SinglePacketPMTRepeatedWithTheSameVersion) {
     EXPECT_EQ(f.s.FindSectionPID(kPMTPID)->pmtCount, 3u);
     EXPECT_EQ(f.s.GetLargestPMTCount(), 3u);
 
-    // A repetition of the same version is not parsed again, even when its
-    // bytes differ.
+    // A section of the same version whose bytes differ is a new PMT: some
+    // muxers change a PMT without changing its version.
     FeedAll(f.s, TSTest::PacketizeSection(kPMTPID, PMT(1, 5, 0, 0x0222), counter));
     ASSERT_EQ(f.s.pmts.size(), 4u);
-    EXPECT_EQ(f.s.FindProgramPMT(1)->GetEntryCount(), 2u);
+    EXPECT_EQ(f.s.pmts[3].entries, 5u);
+    EXPECT_EQ(f.s.FindProgramPMT(1)->GetEntryCount(), 5u);
+    EXPECT_EQ(f.s.FindProgramPMT(1)->GetPCRPID(), 0x0222);
+    // Only the PCR_PID differs (same length): new as well.
+    FeedAll(f.s, TSTest::PacketizeSection(kPMTPID, PMT(1, 5, 0, 0x0223), counter));
+    ASSERT_EQ(f.s.pmts.size(), 5u);
+    EXPECT_EQ(f.s.FindProgramPMT(1)->GetPCRPID(), 0x0223);
+}
+
+TEST(TSTableSupervisorTest, MultiPacketPMTRepeatedWithTheSameVersion) {
+    // Three-packet sections of one version: repeated identically, then
+    // changed in the last packet only, then in the first packet.
+    const Bytes base = PMT(1, 36);
+    Bytes changedLate = base;
+    changedLate[changedLate.size() - 8] ^= 0x01;  // a descriptor byte of the last stream
+    Bytes changedEarly = base;
+    changedEarly[9] ^= 0x01;  // the PCR_PID
+    for (Bytes* section : {&changedLate, &changedEarly}) {
+        const uint32_t crc = SPL_TS::ComputeSectionCRC(section->data(), static_cast<uint32_t>(section->size() - 4));
+        for (int i = 0; i < 4; ++i) (*section)[section->size() - 4 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    }
+    Fixture f;
+    uint8_t counter = 0;
+    FeedAll(f.s, TSTest::PacketizeSection(kPMTPID, base, counter));
+    FeedAll(f.s, TSTest::PacketizeSection(kPMTPID, base, counter));
+    ASSERT_EQ(f.s.pmts.size(), 2u);
+    EXPECT_EQ(f.s.pmts[1].entries, 36u);
+    const uint8_t lastByte = f.s.FindProgramPMT(1)->GetEntryPMT(35)->GetDescriptorBytes()[2];
+
+    FeedAll(f.s, TSTest::PacketizeSection(kPMTPID, changedLate, counter));
+    ASSERT_EQ(f.s.pmts.size(), 3u);
+    ASSERT_EQ(f.s.FindProgramPMT(1)->GetEntryCount(), 36u);
+    EXPECT_EQ(f.s.FindProgramPMT(1)->GetEntryPMT(35)->GetDescriptorBytes()[2], lastByte ^ 0x01);
+
+    FeedAll(f.s, TSTest::PacketizeSection(kPMTPID, changedEarly, counter));
+    ASSERT_EQ(f.s.pmts.size(), 4u);
+    EXPECT_EQ(f.s.FindProgramPMT(1)->GetPCRPID(), 0x1FFE);
+    EXPECT_EQ(f.s.FindProgramPMT(1)->GetEntryPMT(35)->GetDescriptorBytes()[2], lastByte);
+    // And back to the first, whose continuation now differs from the held one.
+    FeedAll(f.s, TSTest::PacketizeSection(kPMTPID, base, counter));
+    ASSERT_EQ(f.s.pmts.size(), 5u);
     EXPECT_EQ(f.s.FindProgramPMT(1)->GetPCRPID(), 0x1FFF);
+    EXPECT_EQ(f.s.FindSectionPID(kPMTPID)->pmtCount, 5u);
 }
 
 TEST(TSTableSupervisorTest, VersionChangeIsParsed) {

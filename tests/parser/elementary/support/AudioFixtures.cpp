@@ -119,7 +119,10 @@ Bytes Eac3Frame(const Eac3& f) {
         bits.Put(0x33, 8);
     }
     if (f.acmod == 0) {
-        bits.Put(f.dialnorm, 5).Put(0, 1);
+        bits.Put(f.dialnorm, 5).Put(f.compr2e, 1);
+        if (f.compr2e) {
+            bits.Put(0x22, 8);
+        }
     }
     if (f.strmtyp == 1) {
         bits.Put(f.chanmape, 1);

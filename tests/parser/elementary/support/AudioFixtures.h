@@ -60,6 +60,7 @@ struct Eac3 {
     uint32_t bsid = 16;
     uint32_t dialnorm = 27;
     uint32_t compre = 0;
+    uint32_t compr2e = 0;  // written when acmod is 0
     uint32_t chanmape = 0;
     uint32_t chanmap = 0;
 };
