@@ -35,27 +35,6 @@ using Loop = SPL::ParserProcessor<SPL_TS::TSTransportStreamParser, SPL_TS::TSTra
 
 using Bench::SyntheticTS::Source;
 
-// The first bytes, 64 KiB more at a time, until detection is complete or
-// the probe is used up, as the data parser's first pass does.
-void Probe(Loop& loop, const Bytes& source) {
-    SPL_TS::TSTransportStream& ts = loop.GetStream();
-    const size_t probe = std::min(kProbeSize, source.size());
-    size_t start = 0;
-    size_t end = 0;
-    while (end < probe) {
-        end = std::min(probe, end + kPump);
-        loop.Process(start, source.data() + start, static_cast<int32_t>(end - start), false, false);
-        if (loop.GetSkipSize() > 0) {
-            start = end = std::min(probe, end + static_cast<size_t>(loop.GetSkipSize()));
-        } else {
-            start += static_cast<size_t>(loop.GetProcessedSize());
-        }
-        if (ts.DetectAll(false)) {
-            return;
-        }
-    }
-}
-
 // The PID streams whose PES stream was built with a parser of its format.
 uint64_t ParsedStreams(SPL_TS::TSTransportStream& ts) {
     uint64_t count = 0;
@@ -77,7 +56,7 @@ void BM_TransportStreamDemux(benchmark::State& state) {
         loop->GetParser().SetWindow(188);
         loop->GetConsumer().SetPacketSize(188);
         SPL_TS::TSTransportStream& ts = loop->GetStream();
-        Probe(*loop, source);
+        Bench::FeedProbe(*loop, source, kProbeSize, kPump);
         ts.DetectAll(true);
         ts.CreateDetectedStreams();
         loop->Reset();

@@ -12,6 +12,7 @@
 #include "filter/DataParser.h"
 #include "filter/DeliveryRecord.h"
 #include "filter/RecordDelivery.h"
+#include "filter/adapters/PayloadTarget.h"
 #include "platform/DShow.h"
 
 namespace DMX {
@@ -19,12 +20,12 @@ namespace DMX {
 class DemuxerFilter;
 class DemuxerPinOutput;
 
-class DataDispatcher {
+class DataDispatcher : public PayloadTarget {
 public:
     explicit DataDispatcher(DemuxerFilter* filter);
     DataDispatcher(const DataDispatcher&) = delete;
     DataDispatcher& operator=(const DataDispatcher&) = delete;
-    virtual ~DataDispatcher();
+    ~DataDispatcher() override;
 
     // The data parser's open (see DataParser::Open), with the opening flag
     // set while it runs.
@@ -41,7 +42,7 @@ public:
     // Delivery to the output pins (DataDispatcherDelivery.cpp).
     // One payload of pin's stream; reference: the adapter's duration clock
     // or INT64_MAX. See RecordDelivery::Deliver.
-    void Deliver(DemuxerPinOutput* pin, const DeliveryRecord& record, int64_t reference);
+    void Deliver(DemuxerPinOutput* pin, const DeliveryRecord& record, int64_t reference) override;
     // The input is gone: every supervised stream is forgotten.
     void Close();
     // After a seek: a flush, then each stream's forced time mapping.

@@ -232,15 +232,24 @@ HRESULT DemuxerPinOutput::DeliverSubSample(const DeliveryRecord& record) {
     if (record.size <= 0) {
         return S_OK;
     }
-    CMediaSample* sample = subAllocator_ != nullptr
-                               ? subAllocator_->GetSubSample(record.data, static_cast<uint32_t>(record.size))
-                               : nullptr;
+    IMediaSample* sample = MakeSubSample(record);
     if (sample == nullptr) {
         return E_OUTOFMEMORY;
     }
+    return SendSample(sample);
+}
+
+IMediaSample* DemuxerPinOutput::MakeSubSample(const DeliveryRecord& record) {
+    if (record.size <= 0 || subAllocator_ == nullptr) {
+        return nullptr;
+    }
+    CMediaSample* sample = subAllocator_->GetSubSample(record.data, static_cast<uint32_t>(record.size));
+    if (sample == nullptr) {
+        return nullptr;
+    }
     const EConfig* settings = host_ != nullptr ? host_->GetSettings() : nullptr;
     CSubAllocator::Stamp(sample, record, settings != nullptr && settings->usePTSAsMediaTime);
-    return SendSample(sample);
+    return sample;
 }
 
 HRESULT DemuxerPinOutput::SendSample(IMediaSample* sample) {

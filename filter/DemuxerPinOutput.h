@@ -14,6 +14,7 @@
 // AddRef and Release go to the filter.
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "filter/DeliveryWindow.h"
 #include "filter/IDemuxStreamInfoImpl.h"
 #include "filter/OutputPinHost.h"
+#include "navigation/Naw_SEEK_POSITION.h"
 #include "platform/DShow.h"
 
 namespace DMX {
@@ -65,6 +67,9 @@ public:
     using CDynamicOutputPin::Deliver;
     // Builds, stamps and sends one sample viewing the record's bytes.
     HRESULT DeliverSubSample(const DeliveryRecord& record);
+    // A sample viewing the record's bytes, stamped from the record, with one
+    // reference for the caller; null when none can be made.
+    IMediaSample* MakeSubSample(const DeliveryRecord& record);
     // Takes over the caller's reference. While waiting for a sync point,
     // other samples are dropped; the first sync point is a discontinuity
     // behind a NewSegment. A pending media type rides on the sample.
@@ -85,6 +90,13 @@ public:
     virtual HRESULT DeliverRecord(const DeliveryRecord& record) = 0;
     // Clears the end-of-stream flag: a seek gives the pin new work.
     virtual void ClearEndOfStream() { endOfStream_ = false; }
+    // After a seek, the stream's seek positions: the video pins' gates
+    // search again, from the next start code on; other pins only get new
+    // work.
+    virtual void SetSeekPositions(const std::list<Naw_SEEK_POSITION>& /*positions*/) { ClearEndOfStream(); }
+    // Delivery reached the stream's stop position: the video pins' gates
+    // take the working positions, without resynchronising.
+    virtual void UpdateSeekPositions(const std::list<Naw_SEEK_POSITION>& /*positions*/) {}
     // The byte range and stop of the pin's stream after the last seek;
     // nothing is set until the stream has a seek result.
     virtual DeliveryWindow GetDeliveryWindow() { return DeliveryWindow(); }

@@ -42,17 +42,32 @@ private:
     uint32_t max_;
 };
 
+// What an in-place loop's header spans must lie in: its buffer's bytes (which
+// the buffer's block outlasts), or the piece being processed, which it scans
+// where it lies.
+struct InPlaceBounds {
+    InPlaceLoop* loop = nullptr;
+    const uint8_t* piece = nullptr;
+    size_t pieceSize = 0;
+};
+
+bool Inside(const uint8_t* data, int32_t available, const uint8_t* begin, size_t size) {
+    return begin != nullptr && data >= begin && data + available <= begin + size;
+}
+
 // Reads the first and last byte of every span a header is parsed from, so
 // that an overstated span is seen by the address sanitizer; an in-place loop
-// also checks the span against its buffer, which is larger than its bytes.
+// also checks the span against its buffer and its piece.
 void CheckSpan(void* context, const uint8_t* data, int32_t available) {
     Require(data != nullptr && available > 0);
     volatile uint8_t touch = data[0];
     touch = data[available - 1];
     (void)touch;
     if (context != nullptr) {
-        const auto& buffer = static_cast<InPlaceLoop*>(context)->GetBuffer();
-        Require(data >= buffer.GetReadPtr() && data + available <= buffer.GetReadPtr() + buffer.GetDataSize());
+        const auto& bounds = *static_cast<const InPlaceBounds*>(context);
+        const auto& buffer = bounds.loop->GetBuffer();
+        Require(Inside(data, available, buffer.GetReadPtr(), static_cast<size_t>(buffer.GetDataSize())) ||
+                Inside(data, available, bounds.piece, bounds.pieceSize));
     }
 }
 
@@ -77,9 +92,11 @@ std::unique_ptr<Loop> RunLoop(const std::vector<uint8_t>& source, Chunks& chunks
 std::unique_ptr<InPlaceLoop> RunInPlace(const std::vector<uint8_t>& source, Chunks& chunks, bool disturb,
                                         int32_t longestHeader) {
     auto loop = std::make_unique<InPlaceLoop>();
+    InPlaceBounds bounds;
+    bounds.loop = loop.get();
     loop->GetConsumer().check = CheckSpan;
     loop->GetConsumer().longestHeader = longestHeader;
-    loop->GetConsumer().checkContext = loop.get();
+    loop->GetConsumer().checkContext = &bounds;
     loop->GetStream().mode = Toy::ToyStream::Mode::WholeFrames;
     uint64_t position = 0;
     for (size_t next = 0; next < source.size();) {
@@ -90,7 +107,10 @@ std::unique_ptr<InPlaceLoop> RunInPlace(const std::vector<uint8_t>& source, Chun
         if (roll % 7 == 1) {
             position += roll % 5000;  // a gap in the source
         }
+        bounds.piece = piece.data();
+        bounds.pieceSize = count;
         loop->Process(position, piece.data(), static_cast<int32_t>(count), roll % 5 == 1, next == 0);
+        bounds.piece = nullptr;
         Require(loop->GetOwedSkip() >= 0);
         if (roll % 31 == 3) {
             loop->ResetParsing();
@@ -99,6 +119,7 @@ std::unique_ptr<InPlaceLoop> RunInPlace(const std::vector<uint8_t>& source, Chun
         position += count;
     }
     loop->Close();
+    loop->GetConsumer().checkContext = nullptr;  // bounds goes out of scope
     return loop;
 }
 

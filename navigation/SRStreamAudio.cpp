@@ -2,16 +2,17 @@
 
 #include "analysis/NavAnalyzeAudio.h"
 #include "analysis/NavScanerAudio.h"
-
+#include "analysis/seek/NavScanerCalculatorAudio.h"
 #include "navigation/SRBitrate.h"
 #include "navigation/SRRootSettings.h"
+#include "navigation/index/IDXStreamBase.h"
 
 namespace DMX {
 
 SRStreamAudio::SRStreamAudio(const SPL::StreamIdentifier& streamId, uint32_t bitRate)
     : SRStreamMachinery(streamId, SRStreamKind_Audio) {
-    OwnBaseMembers(false, std::make_unique<NavAnalyzeAudio>(streamId, &units, this),
-                   std::make_unique<NavScanerAudio>(streamId, &units));
+    Own(std::make_unique<NavAnalyzeAudio>(streamId, &units, this), std::make_unique<NavScanerAudio>(streamId, &units),
+        std::make_unique<IDXStreamBase>(streamId), std::make_unique<NavScanerCalculatorAudio>(this, &units));
     this->bitRate = bitRate;
 }
 

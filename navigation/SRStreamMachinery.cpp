@@ -59,6 +59,11 @@ void SRStreamMachinery::OwnBaseMembers(bool withLookupCalculator, std::unique_pt
         withLookupCalculator ? std::make_unique<NavScanerCalculator>() : nullptr);
 }
 
+void SRStreamMachinery::OwnBaseMembers(std::unique_ptr<NavScanerCalculator> calculator) {
+    Own(std::make_unique<NavAnalyzeBase>(streamId, this), std::make_unique<NavScanerBase>(streamId, &units),
+        std::make_unique<IDXStreamBase>(streamId), std::move(calculator));
+}
+
 void SRStreamMachinery::EstimateByTimestampSpan(int64_t length) {
     if (bitRate >= SRBitrate::kImplausibleRate) {
         bitRate = measuredBitRate != 0 ? measuredBitRate : SRBitrate::kFallbackRate;

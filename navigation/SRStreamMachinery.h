@@ -31,11 +31,14 @@ protected:
     void Own(std::unique_ptr<NavAnalyzeBase> analyzer, std::unique_ptr<NavScanerBase> scanner,
              std::unique_ptr<IDXStreamBase> index, std::unique_ptr<NavScanerCalculator> calculator,
              std::unique_ptr<NavScanerCalculator> lookupCalculator = nullptr);
-    // The do-nothing members, until the codec's own are built; the second
-    // form takes the codec's analyser and scanner where given (not null).
+    // The do-nothing members, until the codec's own are built; this form
+    // takes the codec's analyser and scanner where given (not null).
     void OwnBaseMembers(bool withLookupCalculator);
     void OwnBaseMembers(bool withLookupCalculator, std::unique_ptr<NavAnalyzeBase> analyzer,
                         std::unique_ptr<NavScanerBase> scanner);
+    // The do-nothing analyser, scanner and index builder with the codec's
+    // own calculator.
+    void OwnBaseMembers(std::unique_ptr<NavScanerCalculator> calculator);
 
     // The estimate MPEG-4, H.263, AVS and VC-1 share: an implausible declared
     // rate gives way to the measured one; the timestamp span's rate is used

@@ -7,16 +7,28 @@
 // and call again), 1 (the stream's seek result is written, or nothing is to
 // be done) or a negative HRESULT. This base, the calculator of a stream that
 // is not navigated, never asks for a scan and writes nothing.
+//
+// The caller (the scan processor) parses every range asked for before the
+// next call, and nothing else changes the collection or the seek result
+// during a computation. No lock of its own.
 
+#include "analysis/NavCollection.h"
 #include "navigation/NavSeekPosition.h"
+#include "navigation/SRRootSettings.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace DMX {
 
+class SRStream;
+struct SRSeekResult;
+
 class NavScanerCalculator {
 public:
+    static constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
+
     NavScanerCalculator() = default;
     NavScanerCalculator(const NavScanerCalculator&) = delete;
     NavScanerCalculator& operator=(const NavScanerCalculator&) = delete;
@@ -33,6 +45,40 @@ public:
                                          int64_t /*time*/) {
         return S_FALSE;
     }
+
+    const NavSeekPosition& GetTarget() const { return target_; }
+
+protected:
+    // owner: the stream whose seek result the calculator writes; units: its
+    // collection. Neither is owned.
+    NavScanerCalculator(SRStream* owner, NavCollection* units) : owner_(owner), units_(units) {}
+
+    // The registry's settings; a private default record while the owner is
+    // not yet in a registry.
+    SRRootSettings& Settings();
+    SRSeekResult& Result();
+    // The start time of the owner's program, kNone when unknown.
+    int64_t ProgramStartTime() const;
+    // Copies the last asked range out.
+    void CopyScanRange(int64_t* start, int64_t* end) const {
+        *start = scanStart_;
+        *end = scanEnd_;
+    }
+    void SetScanRange(int64_t start, int64_t end) {
+        scanStart_ = start;
+        scanEnd_ = end;
+    }
+
+    // The range the last call asked for; kNone as the end: up to the end of
+    // the data.
+    int64_t scanStart_ = kNone;
+    int64_t scanEnd_ = kNone;
+    SRStream* owner_ = nullptr;
+    NavCollection* units_ = nullptr;
+    NavSeekPosition target_;
+
+private:
+    SRRootSettings detachedSettings_;
 };
 
 }  // namespace DMX

@@ -63,31 +63,13 @@ const uint8_t* BaseParserSimple::FindNext() {
 
 const uint8_t* BaseParserSimple::NextCandidate(const uint8_t* p, const uint8_t*) { return p; }
 
+const uint8_t* BaseParserSimple::NextTailCandidate(const uint8_t* p, const uint8_t*) const { return p; }
+
 bool BaseParserSimple::IsSyncInTail(const uint8_t* p, int32_t available) {
     tail_.assign(static_cast<size_t>(minimumRemaining_) + 1, 0);
     std::memcpy(tail_.data(), p, static_cast<size_t>(std::min<int64_t>(available, minimumRemaining_ + int64_t{1})));
     return IsSync(tail_.data());
 }
 
-int32_t BaseParserSimple::GetAvailable() const {
-    return static_cast<int32_t>(size_ - std::min(HeaderStart(), size_));
-}
-
-int32_t BaseParserSimple::GetLength() const {
-    return GetAvailable();
-}
-
-int32_t BaseParserSimple::GetPosition() const {
-    return static_cast<int32_t>(std::min(position_, size_));
-}
-
-void BaseParserSimple::Skip(int32_t n) {
-    const int64_t target = static_cast<int64_t>(HeaderStart()) + n;
-    position_ = static_cast<uint32_t>(std::clamp<int64_t>(target, 0, size_));
-}
-
-int32_t BaseParserSimple::GetRemaining() const {
-    return position_ < size_ ? static_cast<int32_t>(size_ - position_) : 0;
-}
 
 }  // namespace SPL

@@ -12,6 +12,8 @@
 
 #include "parser/framework/BaseParser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace SPL {
@@ -23,12 +25,17 @@ public:
     void SetBuffer(const uint8_t* data, int32_t size) override;
     void Reset() override;
     const uint8_t* FindNext() override;
-    int32_t GetAvailable() const override;
-    int32_t GetLength() const override;
-    int32_t GetPosition() const override;
+    // The position getters and Skip are final and inline: the parse loops
+    // call them on every header.
+    int32_t GetAvailable() const final { return static_cast<int32_t>(size_ - std::min(HeaderStart(), size_)); }
+    int32_t GetLength() const final { return GetAvailable(); }
+    int32_t GetPosition() const final { return static_cast<int32_t>(std::min(position_, size_)); }
     // The new position is the current header start plus n, kept inside the
     // buffer.
-    void Skip(int32_t n) override;
+    void Skip(int32_t n) final {
+        const int64_t target = static_cast<int64_t>(HeaderStart()) + n;
+        position_ = static_cast<uint32_t>(std::clamp<int64_t>(target, 0, size_));
+    }
 
     // The format's sync test; p has more than minimum remaining bytes behind it.
     virtual bool IsSync(const uint8_t* p) = 0;
@@ -39,8 +46,14 @@ public:
     // (memchr), which spares a test of every byte. It must never pass over a
     // position at which IsSync holds.
     virtual const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* end);
+    // The first position from p on, before end (the end of the bytes at hand,
+    // which more bytes may follow), at which IsSync may still hold once
+    // those bytes have come; end when it can hold at none. The in-place parse
+    // loop keeps only the untested bytes from there for its next piece, so
+    // this must never pass over such a position. The default: p.
+    virtual const uint8_t* NextTailCandidate(const uint8_t* p, const uint8_t* end) const;
     // size minus position (never negative).
-    virtual int32_t GetRemaining() const;
+    int32_t GetRemaining() const { return position_ < size_ ? static_cast<int32_t>(size_ - position_) : 0; }
 
     // While set, FindNext tests every position up to the buffer end. The parse
     // loops set it for the last bytes of a source; a parser that replaces

@@ -1,8 +1,41 @@
 #include "parser/framework/ParserHelpers.h"
 
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace SPL {
+
+const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes) {
+    while (p < end) {
+        // Every prefix begins with 00.
+        const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
+        if (zero == nullptr) {
+            return end;
+        }
+        p = static_cast<const uint8_t*>(zero);
+        const std::ptrdiff_t left = end - p;
+        if (left == 1) {
+            return p;  // 00 at the end
+        }
+        if (p[1] != 0) {
+            p += 2;  // neither p nor p + 1 begins 00 00
+            continue;
+        }
+        if (left == 2 || p[2] == 1) {
+            return p;  // 00 00 at the end, or 00 00 01
+        }
+        if (p[2] == 0) {
+            if (fourBytes && (left == 3 || p[3] == 1)) {
+                return p;  // 00 00 00 at the end, or 00 00 00 01
+            }
+            ++p;  // p + 1 begins 00 00
+            continue;
+        }
+        p += 3;  // 00 00 xx with xx above 1: none of the three begins a prefix
+    }
+    return end;
+}
 
 int32_t CopyWithoutEmulationPrevention(const uint8_t* source, int32_t length, uint8_t* destination) {
     if (source == nullptr || destination == nullptr || length <= 0) {

@@ -11,6 +11,11 @@ namespace SPL {
 // written. Otherwise returns length. destination must hold length bytes.
 int32_t CopyWithoutEmulationPrevention(const uint8_t* source, int32_t length, uint8_t* destination);
 
+// The first position in [p, end) whose bytes up to end agree with the start
+// of a start-code prefix, 00 00 01 (or, with fourBytes, also 00 00 00 01):
+// where a start code may begin once more bytes follow end; end when none.
+const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes);
+
 // Bits needed to code values below n: 1 for n below 3, else the smallest k
 // with 2^k >= n.
 uint32_t BitWidthOf(uint32_t n);

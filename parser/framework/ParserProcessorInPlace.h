@@ -1,22 +1,26 @@
 #pragma once
 // The parse loop for payload that arrives in pieces (one packet at a time,
-// each piece at its own source position): every piece is appended to a block
-// buffer that remembers where each byte came from, and the joined bytes are
-// scanned, so that a header split between two pieces is found and every event
-// carries the source position of its first byte.
+// each piece at its own source position). A piece is scanned where it lies;
+// only the bytes a header split between two pieces needs are copied: the
+// untested tail of the last call (its last minimum-remaining bytes, from the
+// first position at which the parser says a sync may still begin, see
+// BaseParserSimple::NextTailCandidate), or the bytes from a sync whose header
+// the consumer reported as cut (see BaseParserConsumer::GetLongestHeader),
+// go into a block buffer that remembers where each byte came from. The next
+// piece is then appended behind them and the joined bytes are scanned, so
+// that such a header is found too and every event carries the source
+// position of its first byte.
 //
-// The buffer keeps only the untested tail of the last call (at most the
-// parser's minimum remaining bytes, or the bytes from a sync whose header the
-// consumer reported as cut, see BaseParserConsumer::GetLongestHeader) plus
-// the new piece. An event that consumes past the buffered bytes makes the
-// loop drop everything buffered and owe the rest of the event, which is
-// dropped from the following pieces. A discontinuous piece, or one that does
-// not fit, clears the kept tail (and a discontinuous one the owed bytes), so
-// stale bytes are never joined to new ones.
+// An event that consumes past the scanned bytes makes the loop drop
+// everything buffered and owe the rest of the event, which is dropped from
+// the following pieces. A discontinuous piece, or one that does not fit,
+// clears the kept tail (and a discontinuous one the owed bytes), so stale
+// bytes are never joined to new ones.
 //
 // It serves no pending payload (never calls OnData) and never calls
-// OnUnparsedData; skip and consumedEnd stay 0, processed is the buffer offset
-// reached by the last event.
+// OnUnparsedData; skip and consumedEnd stay 0, processed is the offset
+// reached by the last event in the kept tail and the piece behind it (the
+// tail counted whole, as far as it was left untested).
 
 #include "parser/framework/BufferBlocked.h"
 #include "parser/framework/ParserProcessor.h"
@@ -38,8 +42,12 @@ public:
     // Always true. packetStart is not used by this loop.
     bool Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity,
                  bool /*packetStart*/) override {
-        if (Take(position, data, size, discontinuity)) {
-            ScanBuffer(false);
+        if (PassesOver(data, size)) {
+            return true;
+        }
+        Piece piece;
+        if (Take(position, data, size, discontinuity, &piece)) {
+            Scan(piece, false);
         }
         return true;
     }
@@ -48,17 +56,17 @@ public:
     // buffer and empties it.
     bool ProcessEndOfInput(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity,
                            bool /*packetStart*/) override {
-        Take(position, data, size, discontinuity);
-        if (buffer_.GetDataSize() > 0) {
-            ScanBuffer(true);
+        Piece piece;
+        if (Take(position, data, size, discontinuity, &piece) || buffer_.GetDataSize() > 0) {
+            Scan(piece, true);
         }
-        buffer_.Clear();
+        ClearBuffer();
         return true;
     }
 
     void Reset() override {
         owedSkip_ = 0;
-        buffer_.Clear();
+        ClearBuffer();
         Base::Reset();
     }
 
@@ -67,9 +75,10 @@ public:
     // the owed skip is kept). Then the stream's Close.
     void Close() override {
         if (buffer_.GetDataSize() > 0) {
-            ScanBuffer(true);
+            Scan(Piece{}, true);
         }
         buffer_.Free();
+        untestedLead_ = 0;
         Base::Close();
     }
 
@@ -82,15 +91,47 @@ protected:
     int32_t owedSkip_ = 0;
 
 private:
-    // Appends the piece after paying the owed skip; true when bytes were added.
-    bool Take(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity) {
-        buffer_.Allocate(kBufferCapacity);
+    // The bytes of one call to scan: the piece itself, or the buffer when it
+    // holds a kept tail (the piece then appended behind it).
+    struct Piece {
+        uint64_t position = 0;
+        const uint8_t* data = nullptr;
+        int32_t size = 0;
+    };
+
+    // The common piece, with nothing kept or owed before it and no place in
+    // it where a sync can begin, passed over at once (as Scan would).
+    bool PassesOver(const uint8_t* data, int32_t size) {
+        if (owedSkip_ != 0 || data == nullptr || size < 1 || buffer_.GetDataSize() != 0 ||
+            buffer_.GetCapacity() != kBufferCapacity) {
+            return false;
+        }
+        const uint8_t* end = data + size;
+        if (this->parser_.NextTailCandidate(data, end) != end) {
+            return false;
+        }
+        this->processed_ = 0;
+        untestedLead_ = std::min<int64_t>(size, this->parser_.GetMinimumRemaining());
+        return true;
+    }
+
+    void ClearBuffer() {
+        buffer_.Clear();
+        untestedLead_ = 0;
+    }
+
+    // Pays the owed skip; true when bytes are left to scan, in *piece (or
+    // appended to the kept tail in the buffer).
+    bool Take(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity, Piece* piece) {
+        if (buffer_.GetCapacity() != kBufferCapacity) {
+            buffer_.Allocate(kBufferCapacity);
+        }
         if (data == nullptr || size < 1) {
             return false;
         }
         if (discontinuity) {
             owedSkip_ = 0;
-            buffer_.Clear();
+            ClearBuffer();
         }
         if (owedSkip_ >= size) {
             owedSkip_ -= size;
@@ -98,29 +139,60 @@ private:
         }
         const int32_t skipped = owedSkip_;
         owedSkip_ = 0;
-        if (!buffer_.Append(position + static_cast<uint64_t>(skipped), data + skipped, size - skipped)) {
+        piece->position = position + static_cast<uint64_t>(skipped);
+        piece->data = data + skipped;
+        piece->size = size - skipped;
+        if (buffer_.GetDataSize() == 0) {
+            return true;
+        }
+        if (!buffer_.Append(piece->position, piece->data, piece->size)) {
             // The piece is lost; a tail joined to whatever comes next would
             // make a header of bytes that never stood together.
-            buffer_.Clear();
+            ClearBuffer();
             return false;
         }
         return true;
     }
 
-    void ScanBuffer(bool endOfInput) {
+    // Keeps the bytes from p to the end of the scanned bytes for the next
+    // piece: in the buffer already, or copied from the piece.
+    void Keep(const Piece& piece, bool inBuffer, const uint8_t* start, const uint8_t* p, const uint8_t* end) {
+        if (inBuffer) {
+            buffer_.Consume(static_cast<int32_t>(p - start));
+        } else if (p < end && !buffer_.Append(piece.position + static_cast<uint64_t>(p - start), p,
+                                              static_cast<int32_t>(end - p))) {
+            buffer_.Clear();
+        }
+    }
+
+    void Scan(const Piece& piece, bool endOfInput) {
+        const bool inBuffer = buffer_.GetDataSize() > 0;
+        const uint8_t* start = inBuffer ? buffer_.GetReadPtr() : piece.data;
+        const int32_t size = inBuffer ? buffer_.GetDataSize() : piece.size;
+        const uint8_t* end = start + size;
+        const int64_t lead = untestedLead_;
+        untestedLead_ = 0;
         P& parser = this->parser_;
-        const uint8_t* start = buffer_.GetReadPtr();
-        parser.SetEndOfInput(endOfInput);
-        parser.SetBuffer(start, buffer_.GetDataSize());
         this->processed_ = 0;
+        if (!endOfInput && parser.NextTailCandidate(start, end) == end) {
+            // No sync can begin anywhere in these bytes (most pieces of coded
+            // data): nothing to test, nothing to keep.
+            untestedLead_ = std::min<int64_t>(size, parser.GetMinimumRemaining());
+            Keep(piece, inBuffer, start, end, end);
+            return;
+        }
+        parser.SetEndOfInput(endOfInput);
+        parser.SetBuffer(start, size);
         while (const uint8_t* h = parser.FindNext()) {
-            this->processed_ = h - start;
+            const int64_t offset = h - start;
+            this->processed_ = lead + offset;
+            const uint64_t position =
+                inBuffer ? buffer_.OffsetToPosition(offset) : piece.position + static_cast<uint64_t>(offset);
             bool cut = false;
-            BaseEvent* event = this->OfferHeader(buffer_.OffsetToPosition(this->processed_), h,
-                                                 parser.GetAvailable(), endOfInput, &cut);
+            BaseEvent* event = this->OfferHeader(position, h, parser.GetAvailable(), endOfInput, &cut);
             if (cut) {
                 // Kept from its sync, to be scanned again with the next piece.
-                buffer_.Consume(static_cast<int32_t>(h - start));
+                Keep(piece, inBuffer, start, h, end);
                 parser.SetEndOfInput(false);
                 return;
             }
@@ -144,9 +216,17 @@ private:
             parser.Skip(consumed);
             this->processed_ += consumed;
         }
-        buffer_.Consume(parser.GetPosition());
+        // The untested tail, from where a sync may still begin.
+        const uint8_t* untested = start + parser.GetPosition();
+        const uint8_t* kept = parser.NextTailCandidate(untested, end);
+        untestedLead_ = kept - untested;
+        Keep(piece, inBuffer, start, kept, end);
         parser.SetEndOfInput(false);
     }
+
+    // Untested bytes of the last call that were not kept (no sync can begin
+    // in them): processed counts them as if they were still in front.
+    int64_t untestedLead_ = 0;
 };
 
 }  // namespace SPL

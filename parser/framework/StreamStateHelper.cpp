@@ -19,7 +19,7 @@ void StreamStateHelper::RemoveListener(BaseNotify* listener) {
     }
 }
 
-void StreamStateHelper::NotifyListeners() {
+void StreamStateHelper::NotifyEach() {
     // By index: a listener that changes the list must not invalidate the walk.
     for (size_t i = 0; i < listeners_.size(); ++i) {
         listeners_[i]->OnEvent(this);

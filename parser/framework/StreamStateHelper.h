@@ -21,11 +21,17 @@ public:
 
     // Calls every listener with this helper, in order of addition. A listener
     // may add or remove listeners while it is called.
-    void NotifyListeners();
+    void NotifyListeners() {
+        if (!listeners_.empty()) {
+            NotifyEach();
+        }
+    }
 
     const std::vector<BaseNotify*>& GetListeners() const { return listeners_; }
 
 private:
+    void NotifyEach();
+
     std::vector<BaseNotify*> listeners_;
 };
 

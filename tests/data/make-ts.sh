@@ -63,3 +63,8 @@ derive dup       mpeg2_mp2.ts mpeg2_mp2_dup.ts 100
 ff -i h264_latm.ts -map 0:a -c copy -f data -map_metadata -1 aac_latm.loas
 oracle aac_latm.loas
 echo "aac_latm.loas: $(stat -c %s aac_latm.loas) bytes"
+
+# An audio-only stream whose PTS wrap past 2^33 half-way (5 s before the wrap
+# of a 10 s stream).
+make_ts mp2_ptswrap.ts -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" -c:a mp2 -b:a 64k \
+  -output_ts_offset 95438.717688 -f mpegts

@@ -45,3 +45,7 @@ make_video h263_cif.h263 "${CIF[@]}" -c:v h263 -g 12 -b:v 200k -f h263
 make_video h263_qcif.h263 "${VIDEO[@]}" -c:v h263 -g 12 -b:v 100k -f h263
 make_video h263p.h263 -f lavfi -i "testsrc=size=320x240:rate=25:duration=${SECONDS_LONG}" \
   -c:v h263p -g 12 -b:v 200k -umv 1 -aiv 1 -f h263
+
+# H.263 for 10 seconds: the 8-bit temporal reference counts ffmpeg's 29.97 Hz
+# picture clock, so it wraps after 8.5 s.
+make_video h263_10s.h263 -f lavfi -i "testsrc=size=176x144:rate=25:duration=10" -c:v h263 -g 12 -b:v 64k -f h263

@@ -15,6 +15,7 @@
 #include "tools/dmxdump/KindNames.h"
 #include "tools/dmxdump/SourceReader.h"
 #include "tools/dmxdump/StreamRecord.h"
+#include "tools/dmxdump/StreamTap.h"
 
 #include <filesystem>
 #include <functional>
@@ -52,7 +53,8 @@ public:
     using Loop = SPL::ParserProcessor<typename Traits::Parser, typename Traits::Consumer, Container>;
 
     // Without a folder nothing is written.
-    explicit ContainerDump(const std::filesystem::path* folder) : folder_(folder) {}
+    explicit ContainerDump(const std::filesystem::path* folder)
+        : folder_(folder), taps_([this](ES& stream, StreamTap<ES>& tap) { OnStreamEvent(stream, tap); }) {}
     ContainerDump(const ContainerDump&) = delete;
     ContainerDump& operator=(const ContainerDump&) = delete;
     ~ContainerDump() { loop_.GetStream().RemoveListener(this); }
@@ -63,7 +65,7 @@ public:
     bool Run(SourceReader& source, std::vector<StreamSummary>* streams, std::string* error) {
         Container& container = loop_.GetStream();
         container.AddListener(this);
-        container.onNewDetector = [this](Detector* detector) { detector->AddListener(this); };
+        container.onNewDetector = [this](Detector* detector) { taps_.Listen(detector); };
         if (!source.Feed(loop_, error)) {
             return false;
         }
@@ -71,7 +73,7 @@ public:
         container.CreateDetectedStreams();
         loop_.Reset();
         for (const auto& entry : container.GetStreams()) {
-            entry.second->AddListener(this);
+            taps_.Listen(entry.second);
         }
         recording_ = true;
         const bool read = source.Feed(loop_, error);
@@ -86,26 +88,12 @@ public:
         return Collect(streams, error);
     }
 
+    // The container's own state changes: streams it adds are listened to.
     void OnEvent(SPL::StreamStateHelper* source) override {
         Container& container = loop_.GetStream();
-        if (source == static_cast<SPL::StreamStateHelper*>(&container)) {
-            if (container.GetState() == Traits::kStreamAdded && container.GetCurrentStream() != nullptr) {
-                container.GetCurrentStream()->AddListener(this);
-            }
-            return;
-        }
-        auto* stream = dynamic_cast<ES*>(source);
-        if (stream == nullptr || !recording_) {
-            return;
-        }
-        if (Traits::IsHeaderState(*stream)) {
-            OnPacketHeader(stream);
-        } else if (Traits::IsPayloadState(*stream)) {
-            const auto found = current_.find(stream);
-            const SPL::BaseEvent* payload = stream->GetEvent();
-            if (found != current_.end() && payload != nullptr) {
-                found->second->AddPayload(payload->GetData(), payload->GetSize());
-            }
+        if (source == static_cast<SPL::StreamStateHelper*>(&container) &&
+            container.GetState() == Traits::kStreamAdded && container.GetCurrentStream() != nullptr) {
+            taps_.Listen(container.GetCurrentStream());
         }
     }
 
@@ -117,15 +105,29 @@ private:
         ES* origin = nullptr;  // the stream that carried its first packet
     };
 
-    void OnPacketHeader(ES* stream) {
+    void OnStreamEvent(ES& stream, StreamTap<ES>& tap) {
+        if (!recording_) {
+            return;
+        }
+        if (Traits::IsHeaderState(stream)) {
+            OnPacketHeader(&stream, tap);
+        } else if (Traits::IsPayloadState(stream)) {
+            const SPL::BaseEvent* payload = stream.GetEvent();
+            if (tap.record != nullptr && payload != nullptr) {
+                tap.record->AddPayload(payload->GetData(), payload->GetSize());
+            }
+        }
+    }
+
+    void OnPacketHeader(ES* stream, StreamTap<ES>& tap) {
         const std::optional<PacketHeader> header = Traits::ReadHeader(*stream);
         if (!header) {
-            current_.erase(stream);
+            tap.record = nullptr;
             return;
         }
         SPL::StreamIdentifier key = stream->GetStreamId();
         if (key.IsPadding()) {
-            current_.erase(stream);
+            tap.record = nullptr;
             return;  // dropped by the demultiplexer: no elementary stream
         }
         // A placeholder of a private stream gets every substream of its
@@ -144,7 +146,7 @@ private:
             entry.origin = stream;
         }
         entry.record->BeginPacket(header->position, header->pts, header->dts);
-        current_[stream] = entry.record.get();
+        tap.record = entry.record.get();
     }
 
     // The kind of a stream built from detection is told by its descriptor;
@@ -196,7 +198,8 @@ private:
     const std::filesystem::path* folder_;
     bool recording_ = false;
     std::map<SPL::StreamIdentifier, Entry> entries_;
-    std::map<const ES*, StreamRecord*> current_;
+    // Declared after the loop: gone before its streams.
+    StreamTaps<ES> taps_;
 };
 
 }  // namespace DmxDump

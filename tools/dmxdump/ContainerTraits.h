@@ -39,7 +39,7 @@ struct ProgramStreamTraits {
     static bool IsHeaderState(const ES& stream) { return stream.GetState() == SPL_PS::PESStreamState_Header; }
     static bool IsPayloadState(const ES& stream) { return stream.GetState() == SPL_PS::PESStreamState_Payload; }
     static std::optional<PacketHeader> ReadHeader(const ES& stream) {
-        const auto* event = dynamic_cast<const SPL_PS::PESHeaderEvent*>(stream.GetEvent());
+        const auto* event = SPL::EventAs<SPL_PS::PESHeaderEvent>(stream.GetEvent());
         if (event == nullptr || event->GetHeader() == nullptr) {
             return std::nullopt;
         }
@@ -69,7 +69,7 @@ struct SystemStreamTraits {
     static bool IsHeaderState(const ES& stream) { return stream.GetState() == SPL_SS::ESStreamState_Header; }
     static bool IsPayloadState(const ES& stream) { return stream.GetState() == SPL_SS::ESStreamState_Payload; }
     static std::optional<PacketHeader> ReadHeader(const ES& stream) {
-        const auto* event = dynamic_cast<const SPL_SS::SSPacketEvent*>(stream.GetEvent());
+        const auto* event = SPL::EventAs<SPL_SS::SSPacketEvent>(stream.GetEvent());
         if (event == nullptr || event->GetHeader() == nullptr) {
             return std::nullopt;
         }
@@ -100,7 +100,7 @@ struct PVATraits {
     // A video packet's PTS is in its PVA header, an audio packet's in the
     // PES header its payload begins with.
     static std::optional<PacketHeader> ReadHeader(const ES& stream) {
-        const auto* event = dynamic_cast<const SPL_PVA::PVAPacketEvent*>(stream.GetEvent());
+        const auto* event = SPL::EventAs<SPL_PVA::PVAPacketEvent>(stream.GetEvent());
         if (event == nullptr || event->GetHeader() == nullptr) {
             return std::nullopt;
         }

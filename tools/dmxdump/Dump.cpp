@@ -136,8 +136,7 @@ bool ElementaryUnits(SourceKind kind, SourceReader& source, std::vector<uint64_t
             return Units<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, SPL_H264::H264Stream>(
                 source,
                 [](const SPL_H264::H264Stream& stream) {
-                    const auto* slice = dynamic_cast<const SPL::BaseEventParser<SPL_H264::H264HdrSlice>*>(
-                        stream.GetEvent());
+                    const auto* slice = SPL::EventAs<SPL::BaseEventParser<SPL_H264::H264HdrSlice>>(stream.GetEvent());
                     return stream.GetState() == SPL_H264::H264State_Slice && slice != nullptr &&
                            slice->GetHeader() != nullptr && slice->GetHeader()->first_mb_in_slice == 0;
                 },

@@ -36,10 +36,12 @@ public:
         return read;
     }
 
+    // Only the loop's stream is listened to.
     void OnEvent(SPL::StreamStateHelper* source) override {
-        auto* stream = dynamic_cast<S*>(source);
-        if (stream != nullptr && stream->GetEvent() != nullptr && isUnit_(*stream)) {
-            units_.push_back(stream->GetEvent()->GetPosition());
+        S& stream = loop_.GetStream();
+        if (source == static_cast<SPL::StreamStateHelper*>(&stream) && stream.GetEvent() != nullptr &&
+            isUnit_(stream)) {
+            units_.push_back(stream.GetEvent()->GetPosition());
         }
     }
 

@@ -1,7 +1,9 @@
 #include "tools/dmxdump/SourceReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace DmxDump {
@@ -33,41 +35,60 @@ std::vector<uint8_t> SourceReader::Read(uint64_t position, size_t count) {
         return bytes;
     }
     bytes.resize(static_cast<size_t>(std::min<uint64_t>(count, size_ - position)));
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(position));
-    file_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(file_.gcount(), 0)));
+    bytes.resize(ReadInto(position, bytes.data(), bytes.size()));
     return bytes;
 }
 
-bool SourceReader::Feed(SPL::ParserProcessorBase& loop, std::string* error) {
-    std::vector<uint8_t> kept;
+size_t SourceReader::ReadInto(uint64_t position, uint8_t* out, size_t count) {
+    file_.clear();
+    file_.seekg(static_cast<std::streamoff>(position));
+    file_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+    return static_cast<size_t>(std::max<std::streamsize>(file_.gcount(), 0));
+}
+
+bool SourceReader::Feed(SPL::ParserProcessorBase& loop, std::string* error, const std::function<bool()>& done) {
+    // The kept bytes [begin, end), each read going in behind them; moved to
+    // the front when the next read would not fit.
+    const size_t capacity = kMaxKept + 2 * kReadSize;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity]);
+    size_t begin = 0;
+    size_t end = 0;
     uint64_t keptPosition = 0;
     uint64_t next = 0;
     while (next < size_) {
-        const std::vector<uint8_t> fresh = Read(next, kReadSize);
-        if (fresh.empty()) {
+        if (end + kReadSize > capacity) {
+            std::memmove(buffer.get(), buffer.get() + begin, end - begin);
+            end -= begin;
+            begin = 0;
+        }
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kReadSize, size_ - next));
+        const size_t read = ReadInto(next, buffer.get() + end, wanted);
+        if (read == 0) {
             *error = "read error at byte " + std::to_string(next);
             return false;
         }
-        next += fresh.size();
-        kept.insert(kept.end(), fresh.begin(), fresh.end());
-        loop.Process(keptPosition, kept.data(), static_cast<int32_t>(kept.size()), false, false);
+        next += read;
+        end += read;
+        const size_t keptSize = end - begin;
+        loop.Process(keptPosition, buffer.get() + begin, static_cast<int32_t>(keptSize), false, false);
+        if (done && done()) {
+            return true;
+        }
         if (loop.GetSkipSize() > 0) {
             next = std::min(size_, next + static_cast<uint64_t>(loop.GetSkipSize()));
             keptPosition = next;
-            kept.clear();
+            begin = end = 0;
             continue;
         }
         auto processed = static_cast<size_t>(
-            std::clamp<int64_t>(loop.GetProcessedSize(), 0, static_cast<int64_t>(kept.size())));
-        if (kept.size() - processed > kMaxKept) {
+            std::clamp<int64_t>(loop.GetProcessedSize(), 0, static_cast<int64_t>(keptSize)));
+        if (keptSize - processed > kMaxKept) {
             processed += kReadSize;
         }
-        kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(processed));
+        begin += processed;
         keptPosition += processed;
     }
-    loop.ProcessEndOfInput(keptPosition, kept.data(), static_cast<int32_t>(kept.size()), false, false);
+    loop.ProcessEndOfInput(keptPosition, buffer.get() + begin, static_cast<int32_t>(end - begin), false, false);
     return true;
 }
 

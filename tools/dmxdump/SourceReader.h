@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,14 @@ public:
     // Up to count bytes from position; fewer at the end of the file.
     std::vector<uint8_t> Read(uint64_t position, size_t count);
     // The whole file through the loop, its last bytes through
-    // ProcessEndOfInput. False when a read fails.
-    bool Feed(SPL::ParserProcessorBase& loop, std::string* error);
+    // ProcessEndOfInput; or, when done is given and answers true after an
+    // input, only up to there. False when a read fails.
+    bool Feed(SPL::ParserProcessorBase& loop, std::string* error, const std::function<bool()>& done = {});
 
 private:
+    // Up to count bytes from position into out; the count read.
+    size_t ReadInto(uint64_t position, uint8_t* out, size_t count);
+
     std::ifstream file_;
     uint64_t size_ = 0;
 };

@@ -25,6 +25,13 @@ SPL_TS::TSStreamPIDBase* DumpTransportStream::CreatePIDStream(uint16_t pid, uint
     return stream;
 }
 
+TransportStreamDump::TransportStreamDump(const std::filesystem::path* folder)
+    : folder_(folder),
+      programTaps_([this](DumpPIDProgramStream& programStream, StreamTap<DumpPIDProgramStream>&) {
+          OnProgramStreamEvent(programStream);
+      }),
+      taps_([this](SPL_PS::PSPESStream& stream, StreamTap<SPL_PS::PSPESStream>& tap) { OnStreamEvent(stream, tap); }) {}
+
 bool TransportStreamDump::Run(SourceReader& source, uint32_t packetSize, std::vector<StreamSummary>* streams,
                               std::string* error) {
     DumpTransportStream& ts = loop_.GetStream();
@@ -32,7 +39,9 @@ bool TransportStreamDump::Run(SourceReader& source, uint32_t packetSize, std::ve
     loop_.GetConsumer().SetPacketSize(static_cast<uint8_t>(packetSize));
     ts.onNewDetector = [this](SPL_PS::PSPESStream* detector) { Listen(detector); };
 
-    if (!source.Feed(loop_, error)) {
+    // The first pass ends once every program is resolved and every PID
+    // stream knows what it carries, as the demultiplexer's does.
+    if (!source.Feed(loop_, error, [&ts] { return ts.DetectAll(false); })) {
         return false;
     }
     if (!ts.DetectAll(true)) {
@@ -68,54 +77,45 @@ void TransportStreamDump::ListenToStreams() {
             continue;
         }
         DumpPIDProgramStream& programStream = pidStream->GetProgramStream();
-        if (std::find(listened_.begin(), listened_.end(), &programStream) == listened_.end()) {
-            programStream.AddListener(this);
-            listened_.push_back(&programStream);
-        }
+        programTaps_.Listen(&programStream);
         for (const auto& entry : programStream.GetStreams()) {
             Listen(entry.second);
         }
     }
 }
 
-void TransportStreamDump::Listen(SPL_PS::PSPESStream* stream) {
-    if (stream != nullptr) {
-        stream->AddListener(this);
+void TransportStreamDump::Listen(SPL_PS::PSPESStream* stream) { taps_.Listen(stream); }
+
+void TransportStreamDump::OnProgramStreamEvent(DumpPIDProgramStream& programStream) {
+    // Streams built later (by a placeholder of the second pass) are listened
+    // to from their first packet.
+    if (programStream.GetState() == SPL_PS::ProgramStreamState_StreamAdded) {
+        Listen(programStream.GetCurrentStream());
     }
 }
 
-void TransportStreamDump::OnEvent(SPL::StreamStateHelper* source) {
-    if (auto* programStream = dynamic_cast<DumpPIDProgramStream*>(source)) {
-        // Streams built later (by a placeholder of the second pass) are
-        // listened to from their first packet.
-        if (programStream->GetState() == SPL_PS::ProgramStreamState_StreamAdded) {
-            Listen(programStream->GetCurrentStream());
-        }
+void TransportStreamDump::OnStreamEvent(SPL_PS::PSPESStream& stream, StreamTap<SPL_PS::PSPESStream>& tap) {
+    if (!recording_) {
         return;
     }
-    auto* stream = dynamic_cast<SPL_PS::PSPESStream*>(source);
-    if (stream == nullptr || !recording_) {
+    if (stream.GetState() == SPL_PS::PESStreamState_Header) {
+        OnPacketHeader(stream, tap);
         return;
     }
-    if (stream->GetState() == SPL_PS::PESStreamState_Header) {
-        OnPacketHeader(stream);
-        return;
-    }
-    const auto found = current_.find(stream);
-    const SPL::BaseEvent* payload = stream->GetEvent();
-    if (found != current_.end() && payload != nullptr && payload->GetSize() > 0) {
-        found->second->AddPayload(payload->GetData(), payload->GetSize());
+    const SPL::BaseEvent* payload = stream.GetEvent();
+    if (tap.record != nullptr && payload != nullptr && payload->GetSize() > 0) {
+        tap.record->AddPayload(payload->GetData(), payload->GetSize());
     }
 }
 
-void TransportStreamDump::OnPacketHeader(SPL_PS::PSPESStream* stream) {
-    const auto* event = dynamic_cast<const SPL_PS::PESHeaderEvent*>(stream->GetEvent());
+void TransportStreamDump::OnPacketHeader(SPL_PS::PSPESStream& stream, StreamTap<SPL_PS::PSPESStream>& tap) {
+    const auto* event = SPL::EventAs<SPL_PS::PESHeaderEvent>(stream.GetEvent());
     if (event == nullptr || event->GetHeader() == nullptr) {
-        current_.erase(stream);
+        tap.record = nullptr;
         return;
     }
     const SPL_PS::PSPesPacket& header = *event->GetHeader();
-    const SPL::StreamIdentifier& id = stream->GetStreamId();
+    const SPL::StreamIdentifier& id = stream.GetStreamId();
     const uint16_t pid = static_cast<uint16_t>(id.pid);
     Entry& entry = entries_[pid];
     if (!entry.record) {
@@ -127,14 +127,14 @@ void TransportStreamDump::OnPacketHeader(SPL_PS::PSPESStream* stream) {
         summary.showPid = true;
         // The substream headers of program streams are not in a PID's PES.
         entry.record = std::make_unique<StreamRecord>(summary, 0, folder_);
-        entry.origin = stream;
+        entry.origin = &stream;
     }
     std::optional<uint64_t> pts;
     std::optional<uint64_t> dts;
     if (header.HasPTS()) pts = header.GetPTS();
     if (header.HasDTS()) dts = header.GetDTS();
     entry.record->BeginPacket(event->GetPosition(), pts, dts);
-    current_[stream] = entry.record.get();
+    tap.record = entry.record.get();
 }
 
 std::string TransportStreamDump::KindOf(uint16_t pid, const Entry& entry) {

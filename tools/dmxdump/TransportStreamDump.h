@@ -1,9 +1,11 @@
 #pragma once
 // dmxdump's work on a transport stream, as the demultiplexer does it: a
-// first pass lets the PID streams' placeholders decide what each PID
-// carries (in the mode without PSI when the PSI yields no stream), the
-// detected streams are built, and a second pass from the start, listening to
-// every PID's elementary streams, records each PES packet and its payload.
+// first pass, until every program is resolved and each PID stream knows
+// what it carries (else over the whole source), lets the PID streams'
+// placeholders decide what each PID carries (in the mode without PSI when
+// the PSI yields no stream), the detected streams are built, and a second
+// pass from the start, listening to every PID's elementary streams, records
+// each PES packet and its payload.
 // Each PID is one stream, "pid-<PID>". PIDs whose placeholder builds no
 // stream (AAC in LATM, for one) get a placeholder again in the second pass;
 // their packets are recorded from it, and their kind is what its detection
@@ -29,6 +31,7 @@
 #include "tools/dmxdump/ContainerDump.h"
 #include "tools/dmxdump/SourceReader.h"
 #include "tools/dmxdump/StreamRecord.h"
+#include "tools/dmxdump/StreamTap.h"
 
 namespace DmxDump {
 
@@ -51,13 +54,13 @@ public:
     std::function<void(SPL_PS::PSPESStream*)> onNewDetector;
 };
 
-class TransportStreamDump : public SPL::BaseNotify {
+class TransportStreamDump {
 public:
     using Loop = SPL::ParserProcessor<SPL_TS::TSTransportStreamParser, SPL_TS::TSTransportStreamParserConsumer,
                                       DumpTransportStream>;
 
     // Without a folder nothing is written.
-    explicit TransportStreamDump(const std::filesystem::path* folder) : folder_(folder) {}
+    explicit TransportStreamDump(const std::filesystem::path* folder);
     TransportStreamDump(const TransportStreamDump&) = delete;
     TransportStreamDump& operator=(const TransportStreamDump&) = delete;
 
@@ -66,8 +69,6 @@ public:
     // be read, holds no elementary stream, or an output file cannot be
     // written.
     bool Run(SourceReader& source, uint32_t packetSize, std::vector<StreamSummary>* streams, std::string* error);
-
-    void OnEvent(SPL::StreamStateHelper* source) override;
 
     Loop& GetLoop() { return loop_; }
     // The first pass found no stream through the PSI.
@@ -81,16 +82,19 @@ private:
 
     void ListenToStreams();
     void Listen(SPL_PS::PSPESStream* stream);
-    void OnPacketHeader(SPL_PS::PSPESStream* stream);
+    void OnProgramStreamEvent(DumpPIDProgramStream& programStream);
+    void OnStreamEvent(SPL_PS::PSPESStream& stream, StreamTap<SPL_PS::PSPESStream>& tap);
+    void OnPacketHeader(SPL_PS::PSPESStream& stream, StreamTap<SPL_PS::PSPESStream>& tap);
     std::string KindOf(uint16_t pid, const Entry& entry);
     bool Collect(std::vector<StreamSummary>* streams, std::string* error);
 
     Loop loop_;
     const std::filesystem::path* folder_;
     bool recording_ = false;
-    std::vector<SPL::StreamStateHelper*> listened_;
     std::map<uint16_t, Entry> entries_;
-    std::map<const SPL_PS::PSPESStream*, StreamRecord*> current_;
+    // Declared after the loop: gone before its streams.
+    StreamTaps<DumpPIDProgramStream> programTaps_;
+    StreamTaps<SPL_PS::PSPESStream> taps_;
 };
 
 }  // namespace DmxDump

@@ -22,7 +22,7 @@ void PSPESStream::Reset() {
 }
 
 bool PSPESStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* header = dynamic_cast<PESHeaderEvent*>(event)) {
+    if (auto* header = SPL::EventAs<PESHeaderEvent>(event)) {
         return OnPacket(header, info);
     }
     return true;

@@ -74,16 +74,16 @@ void PSProgramStream::CreateStreams(PSProgramStream& target) {
 }
 
 bool PSProgramStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* pack = dynamic_cast<PackHeaderEvent*>(event)) {
+    if (auto* pack = SPL::EventAs<PackHeaderEvent>(event)) {
         return Consumed(OnPackHeader(pack), info, PackHeaderBytes(*pack));
     }
-    if (auto* pes = dynamic_cast<PESHeaderEvent*>(event)) {
+    if (auto* pes = SPL::EventAs<PESHeaderEvent>(event)) {
         return OnPacket(pes, info);
     }
-    if (auto* system = dynamic_cast<SystemHeaderEvent*>(event)) {
+    if (auto* system = SPL::EventAs<SystemHeaderEvent>(event)) {
         return Consumed(OnSystemHeader(system), info, system->GetHeader()->GetHeaderLength() + 6);
     }
-    if (auto* map = dynamic_cast<MapEvent*>(event)) {
+    if (auto* map = SPL::EventAs<MapEvent>(event)) {
         return Consumed(OnPSMap(map), info, map->GetHeader()->GetProgramStreamMapLength() + 6);
     }
     return false;

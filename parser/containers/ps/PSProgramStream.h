@@ -72,7 +72,7 @@ public:
     // A new placeholder; null when it cannot be allocated.
     virtual PSStreamDetector* CreateDetector(const SPL::StreamIdentifier& identifier, uint32_t kind);
 
-    // By the event's run-time type to the typed handlers; false for any other
+    // By the event's kind to the typed handlers; false for any other
     // kind. Pack headers, system headers and maps are consumed whole (the
     // parse loop would otherwise hand the last of an input over again with
     // the next).

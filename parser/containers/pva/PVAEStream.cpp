@@ -17,7 +17,7 @@ void PVAEStream::Reset() {
 }
 
 bool PVAEStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* packet = dynamic_cast<PVAPacketEvent*>(event)) {
+    if (auto* packet = SPL::EventAs<PVAPacketEvent>(event)) {
         return OnPacket(packet, info);
     }
     return true;

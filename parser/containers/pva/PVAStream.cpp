@@ -22,7 +22,7 @@ void PVAStream::CreateStreams(PVAStream& target) {
 }
 
 bool PVAStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* packet = dynamic_cast<PVAPacketEvent*>(event)) {
+    if (auto* packet = SPL::EventAs<PVAPacketEvent>(event)) {
         return OnPVAPacket(packet, info);
     }
     return false;

@@ -16,7 +16,7 @@ void SSESStream::Reset() {
 }
 
 bool SSESStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* packet = dynamic_cast<SSPacketEvent*>(event)) {
+    if (auto* packet = SPL::EventAs<SSPacketEvent>(event)) {
         return OnPacket(packet, info);
     }
     return true;

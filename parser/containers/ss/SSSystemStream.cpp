@@ -28,13 +28,13 @@ void SSSystemStream::RemoveChild(SPL::BaseRelation* child) {
 void SSSystemStream::Close() { streams_.CloseAll(); }
 
 bool SSSystemStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* pack = dynamic_cast<PackEvent*>(event)) {
+    if (auto* pack = SPL::EventAs<PackEvent>(event)) {
         return Consumed(OnPackHeader(pack), info, static_cast<int32_t>(SSHdrPack::kSize));
     }
-    if (auto* packet = dynamic_cast<PacketEvent*>(event)) {
+    if (auto* packet = SPL::EventAs<PacketEvent>(event)) {
         return OnPacket(packet, info);
     }
-    if (auto* system = dynamic_cast<SystemHeaderEvent*>(event)) {
+    if (auto* system = SPL::EventAs<SystemHeaderEvent>(event)) {
         return Consumed(OnSystemHeader(system), info, system->GetHeader()->GetHeaderLength() + 6);
     }
     return false;

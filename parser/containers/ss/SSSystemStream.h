@@ -63,7 +63,7 @@ public:
     // A new placeholder; null when it cannot be allocated.
     virtual SSStreamDetector* CreateDetector(const SPL::StreamIdentifier& identifier, uint32_t kind);
 
-    // By the event's run-time type to the typed handlers; false for any other
+    // By the event's kind to the typed handlers; false for any other
     // kind. Pack and system headers are consumed whole (the parse loop would
     // otherwise hand the last of an input over again with the next).
     bool OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) override;

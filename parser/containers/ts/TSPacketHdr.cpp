@@ -78,38 +78,4 @@ bool TSPacketHdr::ParseWithField(const uint8_t* data, uint32_t size, TSAdaptatio
     return true;
 }
 
-bool TSPacketHdr::HasAdaptationField() const {
-    const uint8_t control = GetAdaptationFieldControl();
-    return (control == 2 || control == 3) && adaptationField != nullptr && adaptationField->IsValid();
-}
-
-bool TSPacketHdr::HasPayload() const {
-    const uint8_t control = GetAdaptationFieldControl();
-    return control == 1 || control == 3;
-}
-
-uint8_t TSPacketHdr::GetHeaderSize() const {
-    const uint8_t control = GetAdaptationFieldControl();
-    if (control == 0 || control == 1 || adaptationField == nullptr) {
-        return kHeaderSize;
-    }
-    return static_cast<uint8_t>(kHeaderSize + 1 + adaptationField->GetLength());
-}
-
-uint8_t TSPacketHdr::GetPayloadSize() const { return static_cast<uint8_t>(kPacketSize - GetHeaderSize()); }
-
-E_PIDClass TSPacketHdr::GetPIDClass() const {
-    const uint16_t pid = GetPID();
-    if (pid == 0x0000) {
-        return PIDClass_PAT;
-    }
-    if (pid == 0x0001) {
-        return PIDClass_CAT;
-    }
-    if (pid == kNullPID) {
-        return PIDClass_Null;
-    }
-    return pid < 0x0010 ? PIDClass_Reserved : PIDClass_Ordinary;
-}
-
 }  // namespace SPL_TS

@@ -46,14 +46,38 @@ public:
     bool ParseWithField(const uint8_t* data, uint32_t size, TSAdaptationField* field);
 
     // adaptation_field_control 2 or 3 with a valid field attached.
-    bool HasAdaptationField() const;
+    bool HasAdaptationField() const {
+        const uint8_t control = GetAdaptationFieldControl();
+        return (control == 2 || control == 3) && adaptationField != nullptr && adaptationField->IsValid();
+    }
     // adaptation_field_control 1 or 3.
-    bool HasPayload() const;
+    bool HasPayload() const {
+        const uint8_t control = GetAdaptationFieldControl();
+        return control == 1 || control == 3;
+    }
     // 4, or 5 + adaptation_field_length with a field attached.
-    uint8_t GetHeaderSize() const;
+    uint8_t GetHeaderSize() const {
+        const uint8_t control = GetAdaptationFieldControl();
+        if (control == 0 || control == 1 || adaptationField == nullptr) {
+            return kHeaderSize;
+        }
+        return static_cast<uint8_t>(kHeaderSize + 1 + adaptationField->GetLength());
+    }
     // 188 - header size, whatever the packet size.
-    uint8_t GetPayloadSize() const;
-    E_PIDClass GetPIDClass() const;
+    uint8_t GetPayloadSize() const { return static_cast<uint8_t>(kPacketSize - GetHeaderSize()); }
+    E_PIDClass GetPIDClass() const {
+        const uint16_t pid = GetPID();
+        if (pid == 0x0000) {
+            return PIDClass_PAT;
+        }
+        if (pid == 0x0001) {
+            return PIDClass_CAT;
+        }
+        if (pid == kNullPID) {
+            return PIDClass_Null;
+        }
+        return pid < 0x0010 ? PIDClass_Reserved : PIDClass_Ordinary;
+    }
 
     uint16_t GetPID() const { return static_cast<uint16_t>(bytes12 & 0x1FFF); }
     bool GetTransportErrorIndicator() const { return (bytes12 & 0x8000) != 0; }

@@ -58,10 +58,13 @@ bool TSTableSupervisor::IsSectionPID(uint16_t pid) {
         return true;
     }
     if (pid >= kFirstFixedPMTPID && pid <= kLastFixedPMTPID) {
-        sectionPIDs.try_emplace(pid, SectionPID{SectionKind_PMT, 0});
+        AddSectionPID(pid, SectionPID{SectionKind_PMT, 0});
         return true;
     }
-    return currentPAT.IsValid() && sectionPIDs.count(pid) != 0;
+    if (!currentPAT.IsValid()) {
+        return false;
+    }
+    return pid < kSectionPIDBits ? sectionPIDBits.test(pid) : sectionPIDs.count(pid) != 0;
 }
 
 bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size,
@@ -304,7 +307,7 @@ void TSTableSupervisor::DropPartialSections(uint16_t pid, uint32_t kind) {
 void TSTableSupervisor::OnPAT(TSTablePAT& pat) {
     for (const TSTablePAT::Program& program : pat.GetPrograms()) {
         const uint32_t kind = program.programNumber != 0 ? SectionKind_PMT : SectionKind_Network;
-        sectionPIDs.try_emplace(program.pid, SectionPID{kind, 0});
+        AddSectionPID(program.pid, SectionPID{kind, 0});
     }
 }
 
@@ -347,7 +350,7 @@ void TSTableSupervisor::RegisterSectionPIDs(const TSTablePMT& pmt) {
             const TSTablePMT::EntryPMT& entry = *pmt.GetEntryPMT(i);
             const uint16_t esId = entry.GetSLESId();
             if (IsSLStreamType(entry.GetStreamType()) && esId != 0 && esId == es.ES_ID) {
-                sectionPIDs.try_emplace(entry.GetElementaryPID(), SectionPID{SectionKind_14496, 0});
+                AddSectionPID(entry.GetElementaryPID(), SectionPID{SectionKind_14496, 0});
             }
         }
     }
@@ -355,8 +358,16 @@ void TSTableSupervisor::RegisterSectionPIDs(const TSTablePMT& pmt) {
 
 void TSTableSupervisor::Reset() {
     sectionPIDs.clear();
+    sectionPIDBits.reset();
     // What follows need not continue what came before.
     repeatChecks.clear();
+}
+
+void TSTableSupervisor::AddSectionPID(uint16_t pid, SectionPID record) {
+    sectionPIDs.try_emplace(pid, record);
+    if (pid < kSectionPIDBits) {
+        sectionPIDBits.set(pid);
+    }
 }
 
 const SPL_MPEG4::MPEG4DescriptorSLConfig* TSTableSupervisor::FindSectionSLConfig(uint16_t pid) const {

@@ -6,6 +6,8 @@
 // content. The transport-stream object derives from it, feeds it every
 // packet and overrides OnPAT and OnPMT.
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -129,6 +131,10 @@ private:
     // the PID names. Null when none is known.
     const SPL_MPEG4::MPEG4DescriptorSLConfig* FindSectionSLConfig(uint16_t pid) const;
     void RegisterSectionPIDs(const TSTablePMT& pmt);
+    // Enters the PID in the section PIDs (a record already there stays).
+    void AddSectionPID(uint16_t pid, SectionPID record);
+
+    static constexpr size_t kSectionPIDBits = 0x2000;
 
     TSTablePAT currentPAT;
     std::map<uint16_t, std::unique_ptr<TSTablePMT>> pmtAccumulators;
@@ -139,6 +145,8 @@ private:
     TSSection14496 section14496;
     SPL_MPEG4::MPEG4DescriptorIOD iod;
     std::map<uint16_t, SectionPID> sectionPIDs;
+    // The 13-bit keys of sectionPIDs, tested on every packet.
+    std::bitset<kSectionPIDBits> sectionPIDBits;
     TSTablePAT scratchPAT;
     // The SL configuration of the 14496 sections of the packet being fed.
     const SPL_MPEG4::MPEG4DescriptorSLConfig* currentSLConfig = nullptr;

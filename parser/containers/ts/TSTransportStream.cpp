@@ -40,7 +40,7 @@ bool IsRandomAccess(const TSPacketHdr& header) {
 }  // namespace
 
 bool TSTransportStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    auto* packet = dynamic_cast<PacketEvent*>(event);
+    auto* packet = SPL::EventAs<PacketEvent>(event);
     if (packet == nullptr) {
         return false;
     }
@@ -165,6 +165,9 @@ std::array<uint8_t, TSTransportStream::kPIDCount> TSTransportStream::MakeEmptyCo
 }
 
 TSStreamPIDBase* TSTransportStream::FindPIDStream(uint16_t pid) const {
+    if (pid < kPIDCount) {
+        return pidIndex_[pid];
+    }
     const auto it = pidStreams_.find(pid);
     return it != pidStreams_.end() ? it->second : nullptr;
 }
@@ -227,7 +230,11 @@ void TSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
     if (stream == nullptr) {
         return;
     }
-    pidStreams_[stream->GetPID()] = stream;
+    const uint16_t pid = stream->GetPID();
+    pidStreams_[pid] = stream;
+    if (pid < kPIDCount) {
+        pidIndex_[pid] = stream;
+    }
     currentPIDStream_ = stream;
     NotifyState(TransportStreamState_PIDStreamAdded, nullptr);
 }
@@ -343,7 +350,14 @@ void TSTransportStream::RemoveChild(SPL::BaseRelation* child) {
     const auto* stream = dynamic_cast<const TSStreamPIDBase*>(child);
     if (stream != nullptr) {
         for (auto it = pidStreams_.begin(); it != pidStreams_.end();) {
-            it = it->second == stream ? pidStreams_.erase(it) : std::next(it);
+            if (it->second != stream) {
+                ++it;
+                continue;
+            }
+            if (it->first < kPIDCount) {
+                pidIndex_[it->first] = nullptr;
+            }
+            it = pidStreams_.erase(it);
         }
         if (currentPIDStream_ == stream) {
             currentPIDStream_ = nullptr;

@@ -142,6 +142,8 @@ private:
     static std::array<uint8_t, kPIDCount> MakeEmptyContinuity();
 
     std::map<uint16_t, TSStreamPIDBase*> pidStreams_;
+    // The same entries for the 13-bit PIDs, looked up on every packet.
+    std::array<TSStreamPIDBase*, kPIDCount> pidIndex_{};
     // The last continuity_counter seen per PID (kNoCounter: none), indexed
     // by the 13-bit PID.
     std::array<uint8_t, kPIDCount> continuity_ = MakeEmptyContinuity();

@@ -10,6 +10,13 @@ const uint8_t* TSTransportStreamParser::FindNext() {
     if (remaining < static_cast<int64_t>(window) && !lastPacket) {
         return nullptr;
     }
+    // The common case, a packet right where the last one ended, without the
+    // general search.
+    const uint8_t* p = data_ + position_;
+    if (remaining > static_cast<int64_t>(GetMinimumRemaining()) && TSPacketHdr::IsSyncByte(p)) {
+        position_ += GetStep();
+        return p;
+    }
     return SPL::BaseParserSimple::FindNext();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The event types of AVS video: one per header record, told apart by their
-// run-time type.
+// kind (SPL::EventAs).
 
 #include "parser/elementary/avs/AVSHdrSlice.h"
 #include "parser/elementary/avs/AVSSeqHdr.h"

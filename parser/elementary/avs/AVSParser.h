@@ -18,6 +18,8 @@ public:
     AVSParser();
 
     bool IsSync(const uint8_t* p) override;
+    // Where a start code may still begin in the last bytes at hand.
+    const uint8_t* NextTailCandidate(const uint8_t* p, const uint8_t* end) const override;
 };
 
 }  // namespace SPL_AVS

@@ -34,10 +34,10 @@ bool AVSStream::OnSlice(AVSSliceEvent* event, SPL::ConsumeInfo* info) {
 }
 
 bool AVSStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* e = dynamic_cast<AVSSeqHdrEvent*>(event)) {
+    if (auto* e = SPL::EventAs<AVSSeqHdrEvent>(event)) {
         return OnSeqHdr(e, info);
     }
-    if (auto* e = dynamic_cast<AVSSliceEvent*>(event)) {
+    if (auto* e = SPL::EventAs<AVSSliceEvent>(event)) {
         return OnSlice(e, info);
     }
     return false;

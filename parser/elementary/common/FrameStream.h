@@ -32,9 +32,9 @@ public:
     FrameStream() = default;
     explicit FrameStream(const StreamIdentifier& identifier) : BaseStream(identifier, nullptr) {}
 
-    // The frame handler, by run-time type of the event; other events: false.
+    // The frame handler, by the event's kind; other events: false.
     bool OnEvent(BaseEvent* event, ConsumeInfo* info) override {
-        auto* frame = dynamic_cast<Event*>(event);
+        auto* frame = SPL::EventAs<Event>(event);
         return frame != nullptr && OnFrameHeader(frame, info);
     }
 

@@ -15,7 +15,7 @@ bool H263Stream::OnPicture(H263PictureEvent* event, SPL::ConsumeInfo* info) {
 }
 
 bool H263Stream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* e = dynamic_cast<H263PictureEvent*>(event)) {
+    if (auto* e = SPL::EventAs<H263PictureEvent>(event)) {
         return OnPicture(e, info);
     }
     return false;

@@ -1,5 +1,7 @@
 #include "parser/elementary/h264/H264Parser.h"
 
+#include "parser/framework/ParserHelpers.h"
+
 #include <cstring>
 
 namespace SPL_H264 {
@@ -20,6 +22,10 @@ const uint8_t* H264Parser::NextCandidate(const uint8_t* p, const uint8_t* end) {
     }
     const uint8_t* one = static_cast<const uint8_t*>(found);
     return one - p > 3 ? one - 3 : p;
+}
+
+const uint8_t* H264Parser::NextTailCandidate(const uint8_t* p, const uint8_t* end) const {
+    return SPL::FirstPossibleStartCode(p, end, true);
 }
 
 }  // namespace SPL_H264

@@ -19,6 +19,8 @@ public:
     bool IsSync(const uint8_t* p) override;
     // Up to three bytes before the next 0x01.
     const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* end) override;
+    // Where a start code may still begin in the last bytes at hand.
+    const uint8_t* NextTailCandidate(const uint8_t* p, const uint8_t* end) const override;
 };
 
 }  // namespace SPL_H264

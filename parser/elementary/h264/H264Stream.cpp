@@ -40,22 +40,22 @@ bool H264Stream::OnFiller(SPL::BaseEventParser<H264HdrFiller>* event, SPL::Consu
 }
 
 bool H264Stream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* sps = dynamic_cast<SPL::BaseEventParser<H264HdrSeqParSet>*>(event)) {
+    if (auto* sps = SPL::EventAs<SPL::BaseEventParser<H264HdrSeqParSet>>(event)) {
         return OnSeqParSet(sps, info);
     }
-    if (auto* pps = dynamic_cast<SPL::BaseEventParser<H264HdrPictParSet>*>(event)) {
+    if (auto* pps = SPL::EventAs<SPL::BaseEventParser<H264HdrPictParSet>>(event)) {
         return OnPictParSet(pps, info);
     }
-    if (auto* sei = dynamic_cast<SPL::BaseEventParser<H264HdrSEI>*>(event)) {
+    if (auto* sei = SPL::EventAs<SPL::BaseEventParser<H264HdrSEI>>(event)) {
         return OnSEI(sei, info);
     }
-    if (auto* slice = dynamic_cast<SPL::BaseEventParser<H264HdrSlice>*>(event)) {
+    if (auto* slice = SPL::EventAs<SPL::BaseEventParser<H264HdrSlice>>(event)) {
         return OnSlice(slice, info);
     }
-    if (auto* aud = dynamic_cast<SPL::BaseEventParser<H264HdrAccessUD>*>(event)) {
+    if (auto* aud = SPL::EventAs<SPL::BaseEventParser<H264HdrAccessUD>>(event)) {
         return OnAccessUD(aud, info);
     }
-    if (auto* filler = dynamic_cast<SPL::BaseEventParser<H264HdrFiller>*>(event)) {
+    if (auto* filler = SPL::EventAs<SPL::BaseEventParser<H264HdrFiller>>(event)) {
         return OnFiller(filler, info);
     }
     return false;

@@ -14,7 +14,7 @@ bool LPCMStream::OnFrameHeader(Event* event) {
 }
 
 bool LPCMStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* /*info*/) {
-    auto* header = dynamic_cast<Event*>(event);
+    auto* header = SPL::EventAs<Event>(event);
     return header != nullptr && OnFrameHeader(header);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The event types of MPEG-4 Part 2 video: one per header record, told apart
-// by their run-time type.
+// by their kind (SPL::EventAs).
 
 #include "parser/elementary/mpeg4/MPEG4HdrGOV.h"
 #include "parser/elementary/mpeg4/MPEG4HdrUD.h"

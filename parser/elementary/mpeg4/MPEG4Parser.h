@@ -23,6 +23,8 @@ public:
 
     // 00 00 01 at p.
     bool IsSync(const uint8_t* p) override;
+    // Where a start code may still begin in the last bytes at hand.
+    const uint8_t* NextTailCandidate(const uint8_t* p, const uint8_t* end) const override;
 };
 
 }  // namespace SPL_MPEG4

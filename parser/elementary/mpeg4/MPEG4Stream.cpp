@@ -41,25 +41,25 @@ bool MPEG4Stream::OnVisObjSeqStart(MPEG4VisObjSeqStartEvent* event, SPL::Consume
 }
 
 bool MPEG4Stream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* e = dynamic_cast<MPEG4UserDataEvent*>(event)) {
+    if (auto* e = SPL::EventAs<MPEG4UserDataEvent>(event)) {
         return OnUserData(e, info);
     }
-    if (auto* e = dynamic_cast<MPEG4GovEvent*>(event)) {
+    if (auto* e = SPL::EventAs<MPEG4GovEvent>(event)) {
         return OnGov(e, info);
     }
-    if (auto* e = dynamic_cast<MPEG4VidObjEvent*>(event)) {
+    if (auto* e = SPL::EventAs<MPEG4VidObjEvent>(event)) {
         return OnVidObj(e, info);
     }
-    if (auto* e = dynamic_cast<MPEG4VidObjLayerEvent*>(event)) {
+    if (auto* e = SPL::EventAs<MPEG4VidObjLayerEvent>(event)) {
         return OnVidObjLayer(e, info);
     }
-    if (auto* e = dynamic_cast<MPEG4VidObjPlaneEvent*>(event)) {
+    if (auto* e = SPL::EventAs<MPEG4VidObjPlaneEvent>(event)) {
         return OnVidObjPlane(e, info);
     }
-    if (auto* e = dynamic_cast<MPEG4VisObjStartEvent*>(event)) {
+    if (auto* e = SPL::EventAs<MPEG4VisObjStartEvent>(event)) {
         return OnVisObjStart(e, info);
     }
-    if (auto* e = dynamic_cast<MPEG4VisObjSeqStartEvent*>(event)) {
+    if (auto* e = SPL::EventAs<MPEG4VisObjSeqStartEvent>(event)) {
         return OnVisObjSeqStart(e, info);
     }
     return false;

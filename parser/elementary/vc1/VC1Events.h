@@ -1,6 +1,6 @@
 #pragma once
 // The event types of VC-1 video: one per header record, told apart by their
-// run-time type.
+// kind (SPL::EventAs).
 
 #include "parser/elementary/vc1/VC1HdrEntryPoint.h"
 #include "parser/elementary/vc1/VC1HdrPictureLayer.h"

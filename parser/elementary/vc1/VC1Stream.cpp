@@ -27,13 +27,13 @@ bool VC1Stream::OnSequenceLayer(VC1SequenceLayerEvent* event, SPL::ConsumeInfo* 
 }
 
 bool VC1Stream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* e = dynamic_cast<VC1EntryPointEvent*>(event)) {
+    if (auto* e = SPL::EventAs<VC1EntryPointEvent>(event)) {
         return OnEntryPoint(e, info);
     }
-    if (auto* e = dynamic_cast<VC1PictureLayerEvent*>(event)) {
+    if (auto* e = SPL::EventAs<VC1PictureLayerEvent>(event)) {
         return OnPictureLayer(e, info);
     }
-    if (auto* e = dynamic_cast<VC1SequenceLayerEvent*>(event)) {
+    if (auto* e = SPL::EventAs<VC1SequenceLayerEvent>(event)) {
         return OnSequenceLayer(e, info);
     }
     return false;

@@ -1,6 +1,6 @@
 #pragma once
 // The event types of MPEG-1/2 video: one per header record, told apart by
-// their run-time type.
+// their kind (SPL::EventAs).
 
 #include "parser/elementary/ves/VESGop.h"
 #include "parser/elementary/ves/VESHdrSeqDisplayExt.h"

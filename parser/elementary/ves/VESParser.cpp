@@ -1,5 +1,7 @@
 #include "parser/elementary/ves/VESParser.h"
 
+#include "parser/framework/ParserHelpers.h"
+
 #include <cstring>
 
 namespace SPL_VES {
@@ -22,9 +24,24 @@ const uint8_t* VESParser::NextCandidate(const uint8_t* p, const uint8_t* end) {
     if (GetMinimumRemaining() < 2) {
         return p;
     }
-    // A start code's 0x01 is its third byte; the bytes up to end + 1 exist.
-    const void* one = std::memchr(p + 2, 0x01, static_cast<size_t>(end - p));
-    return one != nullptr ? static_cast<const uint8_t*>(one) - 2 : end;
+    // A start code begins with two zero bytes, which coded data seldom holds:
+    // the search runs from zero byte to zero byte. The bytes up to end + 1
+    // exist.
+    while (p < end) {
+        const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
+        if (zero == nullptr) {
+            return end;
+        }
+        p = static_cast<const uint8_t*>(zero);
+        if (p[1] != 0) {
+            p += 2;  // neither p nor p + 1 begins 00 00
+        } else if (p[2] == 1) {
+            return p;
+        } else {
+            ++p;
+        }
+    }
+    return end;
 }
 
 const uint8_t* VESParser::FindNextStartCode(bool* complete) {
@@ -59,6 +76,10 @@ bool VESParser::EndsInPartialStartCode() const {
         return true;
     }
     return size_ >= 3 && IsPrefix(data_ + size_ - 3);
+}
+
+const uint8_t* VESParser::NextTailCandidate(const uint8_t* p, const uint8_t* end) const {
+    return SPL::FirstPossibleStartCode(p, end, false);
 }
 
 }  // namespace SPL_VES

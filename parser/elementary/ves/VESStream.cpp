@@ -41,25 +41,25 @@ bool VESStream::OnUserData(VESUserDataEvent* event, SPL::ConsumeInfo* info) {
 }
 
 bool VESStream::OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    if (auto* e = dynamic_cast<VESSeqHdrEvent*>(event)) {
+    if (auto* e = SPL::EventAs<VESSeqHdrEvent>(event)) {
         return OnSeqHdr(e, info);
     }
-    if (auto* e = dynamic_cast<VESSeqExtEvent*>(event)) {
+    if (auto* e = SPL::EventAs<VESSeqExtEvent>(event)) {
         return OnSeqExt(e, info);
     }
-    if (auto* e = dynamic_cast<VESGopEvent*>(event)) {
+    if (auto* e = SPL::EventAs<VESGopEvent>(event)) {
         return OnGop(e, info);
     }
-    if (auto* e = dynamic_cast<VESPictureHdrEvent*>(event)) {
+    if (auto* e = SPL::EventAs<VESPictureHdrEvent>(event)) {
         return OnPictureHdr(e, info);
     }
-    if (auto* e = dynamic_cast<VESPictureCodingExtEvent*>(event)) {
+    if (auto* e = SPL::EventAs<VESPictureCodingExtEvent>(event)) {
         return OnPictureCodingExt(e, info);
     }
-    if (auto* e = dynamic_cast<VESSeqDisplayExtEvent*>(event)) {
+    if (auto* e = SPL::EventAs<VESSeqDisplayExtEvent>(event)) {
         return OnSeqDisplayExt(e, info);
     }
-    if (auto* e = dynamic_cast<VESUserDataEvent*>(event)) {
+    if (auto* e = SPL::EventAs<VESUserDataEvent>(event)) {
         return OnUserData(e, info);
     }
     return false;

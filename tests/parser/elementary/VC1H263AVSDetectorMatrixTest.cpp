@@ -133,7 +133,7 @@ TEST(VC1H263AVSDetectorMatrixTest, TestStreamsAreRefusedUnlessBareH263) {
         EXPECT_EQ(DetectH263(bytes), IsBareH263(name)) << name;
         h263 += IsBareH263(name) ? 1 : 0;
     }
-    EXPECT_EQ(h263, 3u);
+    EXPECT_EQ(h263, 4u);
 }
 
 TEST(VC1H263AVSDetectorMatrixTest, PieceByPieceFromTheResumePosition) {

@@ -64,6 +64,42 @@ TEST(BaseEventTest, HeaderEventsAreToldApartByType) {
     EXPECT_EQ(other.GetSize(), 0u);
 }
 
+// The checked cast by kind answers as the run-time type test does, also for
+// copies: a copy sliced to a plain event, or a plain event assigned from a
+// header event, is no header event, and an assigned header event keeps its
+// own kind.
+TEST(BaseEventTest, EventAsMatchesOnlyTheEventsOwnClass) {
+    using Mine = SPL::BaseEventParser<TwoByteHeader>;
+    using Other = SPL::BaseEventParser<OtherHeader>;
+    TwoByteHeader header;
+    Mine mine(&header);
+    Other other;
+    SPL::BaseEvent plain;
+    const uint8_t bytes[2] = {};
+    mine.Set(7, bytes, 2, true, false);
+
+    EXPECT_EQ(SPL::EventAs<Mine>(&mine), &mine);
+    EXPECT_EQ(SPL::EventAs<Mine>(static_cast<SPL::BaseEvent*>(&other)), nullptr);
+    EXPECT_EQ(SPL::EventAs<Other>(static_cast<SPL::BaseEvent*>(&mine)), nullptr);
+    EXPECT_EQ(SPL::EventAs<Mine>(&plain), nullptr);
+    EXPECT_EQ(SPL::EventAs<Mine>(static_cast<SPL::BaseEvent*>(nullptr)), nullptr);
+
+    SPL::BaseEvent sliced(mine);
+    EXPECT_EQ(SPL::EventAs<Mine>(&sliced), nullptr);
+    EXPECT_EQ(sliced.GetPosition(), 7u);
+    plain = mine;
+    EXPECT_EQ(SPL::EventAs<Mine>(&plain), nullptr);
+    EXPECT_EQ(plain.GetSize(), 2u);
+    static_cast<SPL::BaseEvent&>(other) = mine;
+    EXPECT_NE(SPL::EventAs<Other>(&other), nullptr);
+    EXPECT_EQ(SPL::EventAs<Mine>(static_cast<SPL::BaseEvent*>(&other)), nullptr);
+    EXPECT_TRUE(other.IsDiscontinuity());
+
+    const Mine copy(mine);
+    EXPECT_EQ(SPL::EventAs<Mine>(static_cast<const SPL::BaseEvent*>(&copy)), &copy);
+    EXPECT_EQ(copy.GetHeader(), &header);
+}
+
 TEST(BaseHeaderTest, ValidOnlyAfterASuccessfulParse) {
     const uint8_t good[] = {0x47, 0x11};
     const uint8_t bad[] = {0x48, 0x11};

@@ -79,4 +79,58 @@ TEST(ParserHelpersTest, Convert90kHzTo100nsTruncatesBeforeScaling) {
     }
 }
 
+// The first offset whose bytes, as far as they go, agree with a start-code
+// prefix; checked against testing every offset byte by byte.
+TEST(ParserHelpersTest, FirstPossibleStartCodeAgreesWithAByteWiseTest) {
+    const struct {
+        std::vector<uint8_t> bytes;
+        bool fourBytes;
+        size_t expected;
+    } cases[] = {
+        {{}, false, 0},
+        {{5, 6, 7}, false, 3},
+        {{5, 0, 0, 1, 9}, false, 1},
+        {{0, 5, 0, 0, 2, 0}, false, 5},      // 00 00 02 is none; a 00 at the end may be
+        {{0, 0, 0, 1}, false, 1},            // 00 00 00 01 holds 00 00 01 one byte on
+        {{0, 0, 0, 1}, true, 0},
+        {{0, 0, 0, 0, 1}, true, 1},
+        {{7, 0, 0}, false, 1},               // 00 00 at the end
+        {{7, 0, 0, 0}, true, 1},             // 00 00 00 at the end
+        {{0, 0, 0, 2}, true, 4},
+        {{0, 1, 0, 3, 0, 0, 4}, false, 7},
+    };
+    for (const auto& c : cases) {
+        const uint8_t* begin = c.bytes.data();
+        const uint8_t* end = begin + c.bytes.size();
+        EXPECT_EQ(static_cast<size_t>(SPL::FirstPossibleStartCode(begin, end, c.fourBytes) - begin), c.expected)
+            << c.bytes.size() << " bytes, fourBytes " << c.fourBytes;
+    }
+    // Every position of a pseudo-random span, against the definition.
+    std::vector<uint8_t> bytes(4000);
+    uint32_t state = 7;
+    for (uint8_t& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        const uint32_t r = (state >> 16) % 8;
+        b = static_cast<uint8_t>(r < 5 ? 0 : r - 4);  // mostly 00, some 01..03
+    }
+    const auto agrees = [&](size_t i, const std::vector<uint8_t>& prefix) {
+        for (size_t k = 0; k < prefix.size() && i + k < bytes.size(); ++k) {
+            if (bytes[i + k] != prefix[k]) return false;
+        }
+        return true;
+    };
+    for (bool four : {false, true}) {
+        for (size_t from = 0; from < bytes.size(); from += 37) {
+            size_t expected = from;
+            const auto possible = [&](size_t i) { return agrees(i, {0, 0, 1}) || (four && agrees(i, {0, 0, 0, 1})); };
+            while (expected < bytes.size() && !possible(expected)) {
+                ++expected;
+            }
+            const uint8_t* begin = bytes.data();
+            const uint8_t* found = SPL::FirstPossibleStartCode(begin + from, begin + bytes.size(), four);
+            EXPECT_EQ(static_cast<size_t>(found - begin), expected);
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,2 @@
+#include "filter/adapters/DSSESStream.h"
+#include "filter/adapters/DStreamEPVA.h"
