@@ -175,8 +175,6 @@ protected:
         impl_->SetParseStage(adapter_.get());
     }
     void SetSetting(const GUID& id, uint32_t value) {
-        IModuleConfig* config = nullptr;
-        ASSERT_EQ(demuxer_->QueryInterface(IID_IModuleConfig, reinterpret_cast<void**>(&config)), S_OK);
         VARIANT variant;
         VariantInit(&variant);
         variant.vt = VT_UI4;
@@ -185,9 +183,7 @@ protected:
             variant.vt = VT_BOOL;
             variant.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
         }
-        EXPECT_EQ(config->SetValue(&id, &variant), S_OK);
-        EXPECT_EQ(config->CommitChanges(nullptr), S_OK);
-        config->Release();
+        FilterTest::CommitSetting(demuxer_, id, variant);
     }
     void TearDown() override {
         if (graph_ != nullptr) {

@@ -145,4 +145,12 @@ void DeleteUserValue(const std::wstring& path, const std::wstring& name) {
     RegCloseKey(key);
 }
 
+void CommitSetting(IBaseFilter* filter, const GUID& id, VARIANT& value) {
+    IModuleConfig* config = nullptr;
+    ASSERT_EQ(filter->QueryInterface(IID_IModuleConfig, reinterpret_cast<void**>(&config)), S_OK);
+    EXPECT_EQ(config->SetValue(&id, &value), S_OK);
+    EXPECT_EQ(config->CommitChanges(nullptr), S_OK);
+    config->Release();
+}
+
 }  // namespace FilterTest

@@ -52,4 +52,8 @@ Platform::WString Wide(const std::wstring& text);
 std::wstring Text(const WCHAR* text);
 std::wstring GuidText(REFGUID guid);
 
+// Sets one parameter through the filter's IModuleConfig and commits it;
+// both calls are expected to succeed.
+void CommitSetting(IBaseFilter* filter, const GUID& id, VARIANT& value);
+
 }  // namespace FilterTest

@@ -4,20 +4,17 @@
 #include <thread>
 
 #include "config/DemuxerSettingIds.h"
+#include "tests/filter/FilterTestSupport.h"
 #include "tests/support/TestData.h"
 
 namespace FilterTest {
 
 void SetInitDataLength(IBaseFilter* filter, uint32_t bytes) {
-    IModuleConfig* config = nullptr;
-    ASSERT_EQ(filter->QueryInterface(IID_IModuleConfig, reinterpret_cast<void**>(&config)), S_OK);
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_UI4;
     value.ulVal = bytes;
-    EXPECT_EQ(config->SetValue(&DMX::ParamId::InitDataLength, &value), S_OK);
-    EXPECT_EQ(config->CommitChanges(nullptr), S_OK);
-    config->Release();
+    CommitSetting(filter, DMX::ParamId::InitDataLength, value);
 }
 
 InputRoadFixture::~InputRoadFixture() = default;
