@@ -232,16 +232,19 @@ struct MultiplexCase {
     Codec codec;
 };
 
-// Every video packet of ffprobe's (one per picture, decode order); pts and
-// pos none where ffprobe has none.
+// Every packet of ffprobe's first video stream (one per picture, decode
+// order); pts and pos none where ffprobe has none.
 std::vector<PesScan::Packet> ProbeVideoPackets(const std::string& name) {
     std::vector<PesScan::Packet> packets;
     std::ifstream in(TestData::Path(name + ".probe.csv"));
     std::string line;
+    std::string video;
     while (std::getline(in, line)) {
-        if (line.rfind("packet,video,0,", 0) != 0) continue;
+        if (line.rfind("packet,video,", 0) != 0) continue;
         const std::vector<std::string> f = PesScan::SplitCsv(line);
         if (f.size() < 11) continue;
+        if (video.empty()) video = f[2];
+        if (f[2] != video) continue;
         PesScan::Packet p;
         p.time = f[3] == "N/A" ? PesScan::kNone : llMulDiv(std::stoll(f[3]), 2000, 18, 9);
         p.position = f[10] == "N/A" ? PesScan::kNone : std::stoll(f[10]);
@@ -295,7 +298,17 @@ INSTANTIATE_TEST_SUITE_P(Streams, NavCollectorMultiplex,
                                            MultiplexCase{"mpeg2_mp2_30s.vob", false, Codec::Mpeg},
                                            MultiplexCase{"h264_aac_30s.ts", true, Codec::H264},
                                            MultiplexCase{"mpeg2_cgop_cut.ts", true, Codec::Mpeg},
-                                           MultiplexCase{"mpeg2_cgop_cut.vob", false, Codec::Mpeg}),
+                                           MultiplexCase{"mpeg2_cgop_cut.vob", false, Codec::Mpeg},
+                                           MultiplexCase{"mpeg1_mp2.mpg", false, Codec::Mpeg},
+                                           MultiplexCase{"mpeg1_2mp2.mpg", false, Codec::Mpeg},
+                                           MultiplexCase{"mpeg1_vcd.mpg", false, Codec::Mpeg},
+                                           MultiplexCase{"dvd_ac3_lpcm_mp2.dvd.mpg", false, Codec::Mpeg},
+                                           MultiplexCase{"psmap_h264_mp2.mpg", false, Codec::H264},
+                                           MultiplexCase{"h264_latm.ts", true, Codec::H264},
+                                           MultiplexCase{"mpeg2_ac3_systemb.ts", true, Codec::Mpeg},
+                                           MultiplexCase{"two_programs.ts", true, Codec::Mpeg},
+                                           MultiplexCase{"mpeg2_mp2_disc.ts", true, Codec::Mpeg},
+                                           MultiplexCase{"h264_aac_disc.ts", true, Codec::H264}),
                          [](const ::testing::TestParamInfo<MultiplexCase>& info) {
                              std::string n = info.param.name;
                              for (char& ch : n) {

@@ -29,6 +29,7 @@
 #include "parser/elementary/ves/VESSeqExt.h"
 #include "parser/elementary/ves/VESSeqHdr.h"
 #include "parser/containers/ps/PSPesPacket.h"
+#include "parser/containers/ss/SSHdrPacket.h"
 #include "parser/containers/ts/TSPacketHdr.h"
 #include "platform/dshow/MulDiv.h"
 
@@ -267,6 +268,7 @@ void RecordMultiplexed(const std::vector<uint8_t>& bytes, bool transport, Codec 
     } else {
         size_t at = 0;
         int video = -1;
+        bool mpeg1 = false;  // the last pack header's: MPEG-1 packets have their own header form
         while (at + 6 <= bytes.size()) {
             const uint8_t* p = bytes.data() + at;
             if (p[0] != 0 || p[1] != 0 || p[2] != 1) {
@@ -276,16 +278,32 @@ void RecordMultiplexed(const std::vector<uint8_t>& bytes, bool transport, Codec 
             size_t length = 4;
             if (p[3] == 0xBA) {
                 if (at + 14 > bytes.size()) break;
-                length = (p[4] >> 6) == 1 ? 14 + (p[13] & 7) : 12;
+                mpeg1 = (p[4] >> 6) != 1;
+                length = mpeg1 ? 12 : 14 + (p[13] & 7);
             } else if (p[3] >= 0xBB) {
                 length = 6 + ((static_cast<size_t>(p[4]) << 8) | p[5]);
-                SPL_PS::PSPesPacket packet;
                 const auto available = static_cast<uint32_t>(std::min(bytes.size() - at, length));
                 if (video < 0 && p[3] >= 0xE0 && p[3] <= 0xEF) video = p[3];
-                if (p[3] == video && packet.Parse(p, available, false)) {
+                bool parsed = false;
+                bool timed = false;
+                uint64_t ticks = 0;
+                size_t header = 0;
+                if (p[3] == video && mpeg1) {
+                    SPL_SS::SSHdrPacket packet;
+                    parsed = packet.Parse(p, available);
+                    timed = packet.HasPTS();
+                    ticks = packet.GetPTS();
+                    header = static_cast<size_t>(packet.GetHeaderLength());
+                } else if (p[3] == video) {
+                    SPL_PS::PSPesPacket packet;
+                    parsed = packet.Parse(p, available, false);
+                    timed = parsed && packet.HasPTS();
+                    ticks = timed ? packet.GetPTS() : 0;
+                    header = static_cast<size_t>(packet.GetHeaderLength());
+                }
+                if (parsed) {
                     pes = static_cast<int64_t>(at);
-                    pts = packet.HasPTS() ? llMulDiv(static_cast<int64_t>(packet.GetPTS()), 2000, 18, 9) : kNone;
-                    const auto header = static_cast<size_t>(packet.GetHeaderLength());
+                    pts = timed ? llMulDiv(static_cast<int64_t>(ticks), 2000, 18, 9) : kNone;
                     if (header < available) addPiece(p + header, available - header, static_cast<int64_t>(at + header));
                 }
             }

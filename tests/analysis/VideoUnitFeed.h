@@ -32,7 +32,7 @@ struct Group {
 
 void Record(const std::vector<uint8_t>& bytes, Codec codec, Units& units);
 // The same over the first video stream (stream_id 0xE0 to 0xEF) of a
-// program stream or a 188-byte transport stream: each unit keyed by the file
+// program stream, an MPEG-1 system stream or a 188-byte transport stream: each unit keyed by the file
 // position of its start code, its packet the PES packet holding that (a
 // transport stream's: the transport packet that starts it); the first
 // timed header (picture, slice, plane) that starts in a PES packet carries
