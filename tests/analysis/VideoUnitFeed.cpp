@@ -270,4 +270,31 @@ std::vector<Group> CutAtIntraPictures(Units& units) {
     return groups;
 }
 
+namespace {
+
+template <class H>
+NavCollectionUnit* CloneAs(const NavCollectionUnit& unit) {
+    const auto& u = static_cast<const NavCollectionUnitTemplate<H>&>(unit);
+    return new NavCollectionUnitTemplate<H>(u.packetPosition, u.kind, u.header, u.timestamp);
+}
+
+}  // namespace
+
+NavCollectionUnit* Clone(const NavCollectionUnit& unit) {
+    switch (unit.kind) {
+    case NavUnit_VESPictureHdr: return CloneAs<SPL_VES::VESPictureHdr>(unit);
+    case NavUnit_VESPictureCodingExt: return CloneAs<SPL_VES::VESPictureCodingExt>(unit);
+    case NavUnit_VESSeqHdr: return CloneAs<SPL_VES::VESSeqHdr>(unit);
+    case NavUnit_VESSeqExt: return CloneAs<SPL_VES::VESSeqExt>(unit);
+    case NavUnit_VESGop: return CloneAs<SPL_VES::VESGop>(unit);
+    case NavUnit_H264SeqParSet: return CloneAs<SPL_H264::H264HdrSeqParSet>(unit);
+    case NavUnit_H264PictParSet: return CloneAs<SPL_H264::H264HdrPictParSet>(unit);
+    case NavUnit_H264SEI: return CloneAs<SPL_H264::H264HdrSEI>(unit);
+    case NavUnit_H264Slice: return CloneAs<SPL_H264::H264HdrSlice>(unit);
+    case NavUnit_H264AccessUD: return CloneAs<SPL_H264::H264HdrAccessUD>(unit);
+    case NavUnit_H263Picture: return CloneAs<SPL_H263::H263HdrPicture>(unit);
+    default: return new NavCollectionUnit(unit.packetPosition, unit.kind, unit.timestamp);
+    }
+}
+
 }  // namespace VideoUnitFeed

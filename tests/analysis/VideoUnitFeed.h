@@ -36,5 +36,8 @@ void Record(const std::vector<uint8_t>& bytes, Codec codec, Units& units);
 // picture that starts in a PES packet carries the packet's PTS.
 void RecordMultiplexed(const std::vector<uint8_t>& bytes, bool transport, Codec codec, Units& units);
 std::vector<Group> CutAtIntraPictures(Units& units);
+// A new unit equal to one these feeds recorded (header copy, packet,
+// timestamp); its contiguous flag starts clear.
+DMX::NavCollectionUnit* Clone(const DMX::NavCollectionUnit& unit);
 
 }  // namespace VideoUnitFeed

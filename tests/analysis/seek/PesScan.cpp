@@ -174,20 +174,24 @@ HRESULT Recorder::ParseNext() {
     const int64_t end = std::min(position_ + kPiece, length_);
     for (const Packet& p : packets_) {
         if (p.position >= position_ && p.position < end) {
-            Record(p);
+            Record(p.position, new DMX::NavCollectionUnit(p.position, DMX::NavUnit_PESPacket, p.time));
+        }
+    }
+    if (source_ != nullptr) {
+        for (auto it = source_->lower_bound(position_); it != source_->end() && it->first < end; ++it) {
+            Record(it->first, clone_(*it->second));
         }
     }
     position_ = end;
     return S_OK;
 }
 
-void Recorder::Record(const Packet& packet) {
-    units_.Insert(packet.position, new DMX::NavCollectionUnit(packet.position, DMX::NavUnit_PESPacket, packet.time),
-                  contiguous_);
-    last_ = packet.position;
-    sawTimed_ = sawTimed_ || packet.time != kNone;
+void Recorder::Record(int64_t position, DMX::NavCollectionUnit* unit) {
+    sawTimed_ = sawTimed_ || unit->timestamp != kNone;
+    units_.Insert(position, unit, contiguous_);
+    last_ = position;
     if (first_ == kNone) {
-        first_ = packet.position;
+        first_ = position;
     }
     contiguous_ = 1;
 }

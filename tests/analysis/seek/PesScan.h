@@ -48,11 +48,16 @@ std::vector<std::string> SplitCsv(const std::string& line);
 // A value of NAME.flat.txt, quotes removed; empty when missing.
 std::string FlatValue(const std::string& name, const std::string& key);
 
-// One stream's scanner and the parser over its packets.
+// One stream's scanner and the parser over its packets, or over the units a
+// whole-file recording gave (a copy of each unit is recorded; clone makes it).
 class Recorder {
 public:
+    using Clone = DMX::NavCollectionUnit* (*)(const DMX::NavCollectionUnit&);
+
     Recorder(DMX::NavCollection& units, std::vector<Packet> packets, int64_t length)
         : units_(units), packets_(std::move(packets)), length_(length) {}
+    Recorder(DMX::NavCollection& units, const DMX::NavCollection& source, Clone clone, int64_t length)
+        : units_(units), source_(&source), clone_(clone), length_(length) {}
 
     void Reset();
     HRESULT BeginRange(int64_t start);
@@ -73,10 +78,12 @@ public:
     int steps = 0;
 
 private:
-    void Record(const Packet& packet);
+    void Record(int64_t position, DMX::NavCollectionUnit* unit);
 
     DMX::NavCollection& units_;
     std::vector<Packet> packets_;
+    const DMX::NavCollection* source_ = nullptr;
+    Clone clone_ = nullptr;
     int64_t length_;
     int64_t position_ = 0;
     uint8_t contiguous_ = 0;
