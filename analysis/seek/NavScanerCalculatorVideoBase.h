@@ -631,6 +631,12 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
     } else if (settings.fastPlay == 0) {
         r = BuildStepList(g);
     } else {
+        // A pass that needs a scan first leaves result and clocks as they
+        // were, so that the call after the scan makes the same step again
+        // rather than starting a new one from the group reached so far.
+        const SRSeekResult saved = result;
+        const int64_t savedClock = stepClock_;
+        const int64_t savedPreviousClock = previousStepClock_;
         const int64_t t0 = stepClock_ != kNone ? stepClock_ : 0;
         r = BuildStepListSingle(g, *p);
         for (size_t round = 0; SUCCEEDED(r) && round < MaxRounds(); ++round) {
@@ -645,6 +651,9 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
             g.Reset();
             const It from = previous;
             if ((r = Build(from, g, previous, next)) != S_OK) {
+                result = saved;
+                stepClock_ = savedClock;
+                previousStepClock_ = savedPreviousClock;
                 return r;
             }
             p = g.FindByKey(g.GetMinKey());

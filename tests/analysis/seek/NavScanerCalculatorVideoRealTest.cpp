@@ -169,3 +169,151 @@ INSTANTIATE_TEST_SUITE_P(Streams, VideoSeekReal,
                                            RealCase{"seek_h264_open.ts", true, true}));
 
 }  // namespace
+
+namespace {
+
+struct StepCase {
+    const char* name;
+    bool h264;
+    bool whole;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name << (c.whole ? " whole" : " analysis"); }
+
+class VideoStepReal : public ::testing::TestWithParam<StepCase> {
+protected:
+    template <class G>
+    std::unique_ptr<VideoSeek::Stream<G>> SeekToTheEnd(const Oracle& o) {
+        auto s = std::make_unique<VideoSeek::Stream<G>>(GetParam().name, true, GetParam().whole);
+        s->SetProgramStart(o.firstPts);
+        int rounds = 0;
+        EXPECT_EQ(s->SeekTime(100'000'000, rounds), S_OK);
+        EXPECT_EQ(s->Result().groupStartPosition, o.GroupStart(static_cast<int>(o.groups.size()) - 1));
+        return s;
+    }
+
+    static int64_t Duration(const Oracle& o, int group) {
+        return static_cast<int64_t>(o.groups[group].size()) * kFrame;
+    }
+    // (position, clock + display offset in the group) in decode order.
+    static std::vector<std::pair<int64_t, int64_t>> Timed(const Oracle& o, int group, int64_t clock) {
+        const int64_t first = o.decode[o.DisplayOrder(group).front()].pts;
+        std::vector<std::pair<int64_t, int64_t>> list;
+        for (int i : o.groups[group]) list.emplace_back(o.decode[i].pos, clock + o.decode[i].pts - first);
+        return list;
+    }
+    static std::vector<std::pair<int64_t, int64_t>> List(const SRSeekResult& r) {
+        std::vector<std::pair<int64_t, int64_t>> list;
+        for (const Naw_SEEK_POSITION& p : r.seekPositions) list.emplace_back(p.position, p.time);
+        return list;
+    }
+
+    template <class G>
+    void StepsWholeGroups() {
+        const Oracle o(GetParam().name, GetParam().h264);
+        auto s = SeekToTheEnd<G>(o);
+        const int n = static_cast<int>(o.groups.size());
+        int64_t clock = 0;
+        int64_t previousClock = 0;
+        int rounds = 0;
+        for (int k = n - 2; k >= 0; --k) {
+            SCOPED_TRACE("step to group " + std::to_string(k));
+            ASSERT_EQ(s->Step(rounds), S_OK);
+            const SRSeekResult& r = s->Result();
+            EXPECT_EQ(r.startPosition, o.GroupStart(k));
+            EXPECT_EQ(r.groupStartPosition, o.GroupStart(k));
+            std::vector<std::pair<int64_t, int64_t>> list = Timed(o, k, clock);
+            // An open group after the first step is listed with the group
+            // after it, read up to that one's first picture after its
+            // leading B pictures.
+            const bool withNext = k != n - 2 && o.NeedsPrevious(o.DisplayOrder(k).front());
+            if (withNext) {
+                const auto next = Timed(o, k + 1, previousClock);
+                list.insert(list.end(), next.begin(), next.end());
+                int after = o.groups[k + 1].front() + 1;
+                for (int i : o.groups[k + 1]) {
+                    if (o.NeedsPrevious(i)) after = i + 1;
+                }
+                EXPECT_EQ(r.endPosition, o.decode[after].pos);
+            } else {
+                EXPECT_EQ(r.endPosition, o.GroupStart(k + 1));
+            }
+            EXPECT_EQ(List(r), list);
+            previousClock = clock;
+            clock += Duration(o, k);
+            EXPECT_EQ(s->calculator->GetStepClock(), clock);
+            EXPECT_EQ(r.stepping, 0);
+        }
+        // The first group once more, then the end.
+        ASSERT_EQ(s->Step(rounds), S_OK);
+        EXPECT_EQ(s->Result().groupStartPosition, o.GroupStart(0));
+        EXPECT_EQ(s->Result().stepping, 1);
+        EXPECT_EQ(s->Step(rounds), kVfwErrorNotFound);
+    }
+
+    template <class G>
+    void StepsFast(double rate, int groupsPerStep) {
+        const Oracle o(GetParam().name, GetParam().h264);
+        auto s = SeekToTheEnd<G>(o);
+        s->root.settings.fastPlay = 1;
+        s->root.settings.playbackRate = rate;
+        const int n = static_cast<int>(o.groups.size());
+        int64_t clock = 0;
+        int rounds = 0;
+        for (int k = n - 1 - groupsPerStep; k >= 0; k -= groupsPerStep) {
+            SCOPED_TRACE("fast step to group " + std::to_string(k));
+            ASSERT_EQ(s->Step(rounds), S_OK);
+            const SRSeekResult& r = s->Result();
+            EXPECT_EQ(r.startPosition, o.GroupStart(k));
+            for (int g = k + groupsPerStep - 1; g >= k; --g) clock += Duration(o, g);
+            // One picture: the group's first shown, at the clock before the
+            // group delivered.
+            const int shown = o.DisplayOrder(k).front();
+            ASSERT_EQ(r.seekPositions.size(), 1u);
+            EXPECT_EQ(r.seekPositions.front().position, o.decode[shown].pos);
+            EXPECT_EQ(r.seekPositions.front().time, clock - Duration(o, k));
+            EXPECT_EQ(s->calculator->GetStepClock(), clock);
+            // Only the first picture in decode order is read.
+            const int64_t second = o.decode[o.groups[k][1]].pos;
+            if (GetParam().h264) {
+                EXPECT_EQ(r.endPosition, second);
+            } else {
+                EXPECT_GE(r.endPosition, second);
+                EXPECT_LT(r.endPosition, o.decode[o.groups[k][2]].pos);
+            }
+            EXPECT_EQ(r.referenceOffset, kNone);
+        }
+    }
+};
+
+TEST_P(VideoStepReal, WholeGroupsBackToTheFirstThenNotFound) {
+    if (GetParam().h264) {
+        StepsWholeGroups<NavGopH264>();
+    } else {
+        StepsWholeGroups<NavGopMpeg>();
+    }
+}
+
+TEST_P(VideoStepReal, FastReverseListsOnePicturePerGroup) {
+    if (GetParam().h264) {
+        StepsFast<NavGopH264>(-8.0, 1);
+    } else {
+        StepsFast<NavGopMpeg>(-8.0, 1);
+    }
+}
+
+TEST_P(VideoStepReal, FastReverseAtRateMinus64MovesThreeGroups) {
+    if (GetParam().h264) {
+        StepsFast<NavGopH264>(-64.0, 3);
+    } else {
+        StepsFast<NavGopMpeg>(-64.0, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, VideoStepReal,
+                         ::testing::Values(StepCase{"seek_mpeg2_mp2.ts", false, true},
+                                           StepCase{"seek_mpeg2_mp2.ts", false, false},
+                                           StepCase{"seek_h264_open.ts", true, true},
+                                           StepCase{"seek_h264_open.ts", true, false}));
+
+}  // namespace

@@ -87,9 +87,15 @@ public:
         if (from == units.end()) {
             return E_FAIL;
         }
-        // Headers leading a group belong to it.
+        // A range marker stands for the unit after it.
         It at = from;
-        for (It ahead = from; ahead != units.end() && LeadsGroup(&gop, *ahead->second); ++ahead) {
+        while (at->second->kind == DMX::NavUnit_RangeMarker && std::next(at) != units.end() &&
+               std::next(at)->second->contiguous != 0) {
+            ++at;
+        }
+        // Headers leading a group belong to it.
+        const It marked = at;
+        for (It ahead = marked; ahead != units.end() && LeadsGroup(&gop, *ahead->second); ++ahead) {
             const It after = std::next(ahead);
             if (after == units.end() || after->second->contiguous == 0) {
                 break;
@@ -112,6 +118,11 @@ public:
         }
         while (first != units.begin() && first->second->contiguous != 0 && LeadsGroup(&gop, *std::prev(first)->second)) {
             --first;
+        }
+        // A group the walk began at the collection's start: from its first
+        // header on, not from a range marker before it.
+        while (first != at && first->second->kind == DMX::NavUnit_RangeMarker) {
+            ++first;
         }
         // A unit of the group before, in an earlier packet where the run
         // has one (a program stream packet can hold the end of one group
