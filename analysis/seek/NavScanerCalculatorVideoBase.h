@@ -172,6 +172,10 @@ private:
     void AppendPictures(const G& g, int64_t& carry);
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
+    // A seek list: emptied, g's coded times put at p's; then the result from
+    // the group the list starts with.
+    void BeginSeekList(G& g, const NavPictureBase& p);
+    void EndSeekList(const G& first, const NavPictureBase& p);
 };
 
 template <class G>
@@ -536,34 +540,42 @@ bool NavScanerCalculatorVideoBase<G>::SetReference(const G& g) {
 }
 
 template <class G>
-HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekList(G& g, const NavPictureBase& p) {
+void NavScanerCalculatorVideoBase<G>::BeginSeekList(G& g, const NavPictureBase& p) {
     SRSeekResult& result = Result();
     result.seekPositions.clear();
     result.referenceTime = kNone;
     result.referenceOffset = kNone;
     g.SetCodedTimes(p.GetKey(), 0);
-    int64_t carry = 0;
-    AppendPictures(g, carry);
-    result.startPosition = g.GetStartPosition();
-    result.groupStartPosition = g.GetStartPosition();
+}
+
+template <class G>
+void NavScanerCalculatorVideoBase<G>::EndSeekList(const G& first, const NavPictureBase& p) {
+    SRSeekResult& result = Result();
+    result.startPosition = first.GetStartPosition();
+    result.groupStartPosition = first.GetStartPosition();
     result.targetPosition = p.startPosition;
     result.targetTime = p.time;
-    SetReference(g);
-    if (result.referenceOffset == kNone && g.GetPicture(0) != nullptr) {
+    SetReference(first);
+    if (result.referenceOffset == kNone && first.GetPicture(0) != nullptr) {
         result.referenceTime = 0;
-        result.referenceOffset = g.GetPicture(0)->codedTime;
+        result.referenceOffset = first.GetPicture(0)->codedTime;
     }
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekList(G& g, const NavPictureBase& p) {
+    BeginSeekList(g, p);
+    int64_t carry = 0;
+    AppendPictures(g, carry);
+    EndSeekList(g, p);
     return S_OK;
 }
 
 template <class G>
 HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekListWithPrevious(G& g, G& gp, const NavPictureBase& p) {
-    SRSeekResult& result = Result();
-    result.seekPositions.clear();
-    result.referenceTime = kNone;
-    result.referenceOffset = kNone;
-    g.SetCodedTimes(p.GetKey(), 0);
+    BeginSeekList(g, p);
     int64_t carry = 0;
+    // gp's last picture shown ends where g's first one begins.
     const NavPictureBase* q = LastDisplayed(gp);
     const NavPictureBase* first = FirstDisplayed(g);
     if (q != nullptr && first != nullptr) {
@@ -571,15 +583,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekListWithPrevious(G& g, G& gp, 
         AppendPictures(gp, carry);
     }
     AppendPictures(g, carry);
-    result.startPosition = gp.GetStartPosition();
-    result.groupStartPosition = gp.GetStartPosition();
-    result.targetPosition = p.startPosition;
-    result.targetTime = p.time;
-    SetReference(gp);
-    if (result.referenceOffset == kNone && gp.GetPicture(0) != nullptr) {
-        result.referenceTime = 0;
-        result.referenceOffset = gp.GetPicture(0)->codedTime;
-    }
+    EndSeekList(gp, p);
     return S_OK;
 }
 
