@@ -189,4 +189,20 @@ TEST(NavScanerCalculatorVideoLookup, AHostPositionSeveralGroupsOnMovesForwardGro
     }
 }
 
+TEST(NavScanerCalculatorVideoLookup, ReverseStepsAskNoHost) {
+    const Oracle o(kStream, true);
+    FakeHost host(o);
+    Lookup s(kStream, true, true, &host);
+    s.SetProgramStart(o.firstPts);
+    int rounds = 0;
+    ASSERT_EQ(s.SeekTime(o.decode[o.groups[10].front()].pts - o.firstPts, rounds), S_OK);
+    ASSERT_EQ(s.Result().groupStartPosition, o.GroupStart(10));
+    const int calls = host.calls;
+    for (int k = 9; k >= 7; --k) {
+        ASSERT_EQ(s.Step(rounds), S_OK);
+        EXPECT_EQ(s.Result().groupStartPosition, o.GroupStart(k));
+    }
+    EXPECT_EQ(host.calls, calls);
+}
+
 }  // namespace

@@ -353,9 +353,10 @@ TEST(NavScanerCalculatorVideo, AssemblyCases) {
           {10090, 2 * kFrame}, {11090, 0}, {12090, kFrame}, {13090, 3 * kFrame}, {14090, 4 * kFrame}}},
     };
     for (const Case& c : cases) {
-        for (const int64_t keyBase : {int64_t{0}, int64_t{70000}}) {
-            // Keys beyond the display bounds (all above 65,535) give the same.
-            SCOPED_TRACE(std::string(c.what) + (keyBase != 0 ? ", keys above 65,535" : ""));
+        for (const int64_t keyBase : {int64_t{0}, int64_t{70000}, int64_t{-80000}}) {
+            // Keys beyond the display bounds (all above 65,535, all below
+            // -65,535) give the same.
+            SCOPED_TRACE(std::string(c.what) + ", keys from " + std::to_string(keyBase));
             Fixture<> f;
             ThreeGroups(f.units(), keyBase);
             f.stream->program->startTime = 10'000'000;
@@ -430,11 +431,11 @@ TEST(NavScanerCalculatorVideo, GapBeforeTheGroupToStepTo) {
 
 // Steps from the last of n groups of `pictures` pictures each.
 struct StepFixture : Fixture<> {
-    StepFixture(int groups, int pictures, uint32_t duration) {
+    StepFixture(int groups, int pictures, uint32_t duration, int64_t keyBase = 0) {
         calculator->duration = duration;
         for (int g = 0; g < groups; ++g) {
             for (int i = 0; i < pictures; ++i) {
-                AddSlice(units(), g * kBlock + 100 + i * 100, i == 0 ? 'D' : 'P', i,
+                AddSlice(units(), g * kBlock + 100 + i * 100, i == 0 ? 'D' : 'P', keyBase + i,
                          static_cast<int64_t>(g * pictures + i) * duration, g == 0 && i == 0 ? 0 : 1);
             }
         }
@@ -487,19 +488,30 @@ TEST(NavScanerCalculatorVideo, StepCases) {
 }
 
 TEST(NavScanerCalculatorVideo, StepClockRunsOnByGroupDurations) {
-    StepFixture f(5, 5, 1'000'000);  // groups of 0.5 s
-    f.root.settings.playbackRate = -2.0;
-    int64_t start = 0;
-    int64_t end = 0;
-    for (int64_t clock : {5'000'000, 10'000'000, 15'000'000}) {
-        ASSERT_EQ(f.Calculate(start, end), S_FALSE);
-        EXPECT_EQ(f.calculator->GetStepClock(), clock);
-        EXPECT_EQ(f.List().front().second, clock - 5'000'000);
-        EXPECT_EQ(f.result().endPosition, f.result().groupStartPosition + kBlock);
+    // Keys beyond the display bounds (all above 65,535, all below -65,535)
+    // step the same.
+    for (const int64_t keyBase : {int64_t{0}, int64_t{70000}, int64_t{-80000}}) {
+        for (const uint8_t fastPlay : {uint8_t{0}, uint8_t{1}}) {
+            SCOPED_TRACE("keys from " + std::to_string(keyBase) + (fastPlay != 0 ? ", fast" : ""));
+            StepFixture f(5, 5, 1'000'000, keyBase);  // groups of 0.5 s
+            f.root.settings.playbackRate = fastPlay != 0 ? -8.0 : -2.0;
+            f.root.settings.fastPlay = fastPlay;
+            int64_t start = 0;
+            int64_t end = 0;
+            for (int64_t clock : {5'000'000, 10'000'000, 15'000'000}) {
+                ASSERT_EQ(f.Calculate(start, end), S_FALSE);
+                EXPECT_EQ(f.calculator->GetStepClock(), clock);
+                EXPECT_EQ(f.List().front().second, clock - 5'000'000);
+                EXPECT_EQ(f.List().size(), fastPlay != 0 ? 1u : 5u);
+                // Whole groups are read to the next group; a fast step to
+                // its second picture's start (no header position here).
+                EXPECT_EQ(f.result().endPosition, f.result().groupStartPosition + (fastPlay != 0 ? 100 : kBlock));
+            }
+            f.calculator->Reset();
+            ASSERT_EQ(f.Calculate(start, end), S_FALSE);
+            EXPECT_EQ(f.calculator->GetStepClock(), 5'000'000);
+        }
     }
-    f.calculator->Reset();
-    ASSERT_EQ(f.Calculate(start, end), S_FALSE);
-    EXPECT_EQ(f.calculator->GetStepClock(), 5'000'000);
 }
 
 // Random collections through every entry point; nothing to check but that
