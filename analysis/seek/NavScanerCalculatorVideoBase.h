@@ -25,6 +25,7 @@
 #include "navigation/Naw_SEEK_POSITION.h"
 #include "navigation/SRStream.h"
 #include "navigation/TimeLine.h"
+#include "platform/DShow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +33,6 @@
 #include <limits>
 
 namespace DMX {
-
-inline constexpr HRESULT kVfwErrorNotFound = static_cast<HRESULT>(0x80040216);
 
 template <class G>
 class NavScanerCalculatorVideoBase : public NavScanerCalculator {
@@ -675,7 +674,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
     }
     if (result.groupStartPosition == p0) {
         if (result.stepping != 0) {
-            return kVfwErrorNotFound;
+            return VFW_E_NOT_FOUND;
         }
         result.stepping = 1;
     }

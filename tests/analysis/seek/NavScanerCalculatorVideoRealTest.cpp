@@ -248,7 +248,7 @@ protected:
         ASSERT_EQ(s->Step(rounds), S_OK);
         EXPECT_EQ(s->Result().groupStartPosition, o.GroupStart(0));
         EXPECT_EQ(s->Result().stepping, 1);
-        EXPECT_EQ(s->Step(rounds), kVfwErrorNotFound);
+        EXPECT_EQ(s->Step(rounds), VFW_E_NOT_FOUND);
     }
 
     template <class G>

@@ -483,7 +483,7 @@ TEST(NavScanerCalculatorVideo, StepCases) {
         f.root.settings.playbackRate = c.rate;
         HRESULT last = S_OK;
         EXPECT_EQ(f.StepAll(last), c.starts);
-        EXPECT_EQ(last, kVfwErrorNotFound);
+        EXPECT_EQ(last, VFW_E_NOT_FOUND);
     }
 }
 
