@@ -273,27 +273,32 @@ std::vector<Group> CutAtIntraPictures(Units& units) {
 namespace {
 
 template <class H>
-NavCollectionUnit* CloneAs(const NavCollectionUnit& unit) {
-    const auto& u = static_cast<const NavCollectionUnitTemplate<H>&>(unit);
-    return new NavCollectionUnitTemplate<H>(u.packetPosition, u.kind, u.header, u.timestamp);
+const H* HeaderOf(const NavCollectionUnit& unit) {
+    return &static_cast<const NavCollectionUnitTemplate<H>&>(unit).header;
 }
 
 }  // namespace
 
-NavCollectionUnit* Clone(const NavCollectionUnit& unit) {
+void Announce(NavParserNotify& s, int64_t position, const NavCollectionUnit& unit) {
+    const int64_t packet = unit.packetPosition;
+    const int64_t time = unit.timestamp;
     switch (unit.kind) {
-    case NavUnit_VESPictureHdr: return CloneAs<SPL_VES::VESPictureHdr>(unit);
-    case NavUnit_VESPictureCodingExt: return CloneAs<SPL_VES::VESPictureCodingExt>(unit);
-    case NavUnit_VESSeqHdr: return CloneAs<SPL_VES::VESSeqHdr>(unit);
-    case NavUnit_VESSeqExt: return CloneAs<SPL_VES::VESSeqExt>(unit);
-    case NavUnit_VESGop: return CloneAs<SPL_VES::VESGop>(unit);
-    case NavUnit_H264SeqParSet: return CloneAs<SPL_H264::H264HdrSeqParSet>(unit);
-    case NavUnit_H264PictParSet: return CloneAs<SPL_H264::H264HdrPictParSet>(unit);
-    case NavUnit_H264SEI: return CloneAs<SPL_H264::H264HdrSEI>(unit);
-    case NavUnit_H264Slice: return CloneAs<SPL_H264::H264HdrSlice>(unit);
-    case NavUnit_H264AccessUD: return CloneAs<SPL_H264::H264HdrAccessUD>(unit);
-    case NavUnit_H263Picture: return CloneAs<SPL_H263::H263HdrPicture>(unit);
-    default: return new NavCollectionUnit(unit.packetPosition, unit.kind, unit.timestamp);
+    case NavUnit_VESPictureHdr: s.OnVESPictureHdr(position, packet, HeaderOf<SPL_VES::VESPictureHdr>(unit), time); break;
+    case NavUnit_VESPictureCodingExt:
+        s.OnVESPictureCodingExt(position, packet, HeaderOf<SPL_VES::VESPictureCodingExt>(unit));
+        break;
+    case NavUnit_VESSeqHdr: s.OnVESSeqHdr(position, packet, HeaderOf<SPL_VES::VESSeqHdr>(unit)); break;
+    case NavUnit_VESSeqExt: s.OnVESSeqExt(position, packet, HeaderOf<SPL_VES::VESSeqExt>(unit)); break;
+    case NavUnit_VESGop: s.OnVESGop(position, packet, HeaderOf<SPL_VES::VESGop>(unit)); break;
+    case NavUnit_H264SeqParSet: s.OnH264SeqParSet(position, packet, HeaderOf<SPL_H264::H264HdrSeqParSet>(unit)); break;
+    case NavUnit_H264PictParSet:
+        s.OnH264PictParSet(position, packet, HeaderOf<SPL_H264::H264HdrPictParSet>(unit));
+        break;
+    case NavUnit_H264SEI: s.OnH264SEI(position, packet, HeaderOf<SPL_H264::H264HdrSEI>(unit)); break;
+    case NavUnit_H264Slice: s.OnH264Slice(position, packet, HeaderOf<SPL_H264::H264HdrSlice>(unit), time); break;
+    case NavUnit_H264AccessUD: s.OnH264AccessUD(position, packet, HeaderOf<SPL_H264::H264HdrAccessUD>(unit)); break;
+    case NavUnit_H263Picture: s.OnH263Picture(position, packet, HeaderOf<SPL_H263::H263HdrPicture>(unit), time); break;
+    default: break;
     }
 }
 

@@ -125,6 +125,9 @@ std::string FlatValue(const std::string& name, const std::string& key) {
 }
 
 void Recorder::Reset() {
+    if (scanner_ != nullptr) {
+        scanner_->Reset();
+    }
     contiguous_ = 0;
     sawTimed_ = false;
     first_ = kNone;
@@ -132,6 +135,9 @@ void Recorder::Reset() {
 }
 
 HRESULT Recorder::BeginRange(int64_t start) {
+    if (scanner_ != nullptr) {
+        return scanner_->BeginRange(start);
+    }
     const auto at = units_.lower_bound(start);
     if (at != units_.end() && at != units_.begin() && at->second->packetPosition >= start &&
         at->second->contiguous != 0) {
@@ -147,6 +153,9 @@ HRESULT Recorder::BeginRange(int64_t start) {
 }
 
 HRESULT Recorder::EndRange(int64_t start, int64_t end) {
+    if (scanner_ != nullptr) {
+        return scanner_->EndRange(start, end);
+    }
     if (start >= end) {
         return S_FALSE;
     }
@@ -179,7 +188,8 @@ HRESULT Recorder::ParseNext() {
     }
     if (source_ != nullptr) {
         for (auto it = source_->lower_bound(position_); it != source_->end() && it->first < end; ++it) {
-            Record(it->first, clone_(*it->second));
+            sawTimed_ = sawTimed_ || it->second->timestamp != kNone;
+            announce_(*scanner_, it->first, *it->second);
         }
     }
     position_ = end;

@@ -11,6 +11,7 @@
 // place in these tests.
 
 #include "analysis/NavCollection.h"
+#include "analysis/NavScanerBase.h"
 #include "analysis/seek/NavScanerCalculator.h"
 #include "navigation/SRRootSettings.h"
 #include "platform/Platform.h"
@@ -48,21 +49,27 @@ std::vector<std::string> SplitCsv(const std::string& line);
 // A value of NAME.flat.txt, quotes removed; empty when missing.
 std::string FlatValue(const std::string& name, const std::string& key);
 
-// One stream's scanner and the parser over its packets, or over the units a
-// whole-file recording gave (a copy of each unit is recorded; clone makes it).
+// One stream's scanner and the parser over its packets.
 class Recorder {
 public:
-    using Clone = DMX::NavCollectionUnit* (*)(const DMX::NavCollectionUnit&);
-
     Recorder(DMX::NavCollection& units, std::vector<Packet> packets, int64_t length)
         : units_(units), packets_(std::move(packets)), length_(length) {}
-    Recorder(DMX::NavCollection& units, const DMX::NavCollection& source, Clone clone, int64_t length)
-        : units_(units), source_(&source), clone_(clone), length_(length) {}
+    // The parser over the units a whole-file recording gave, with the
+    // stream's real scanner doing the recording and the range bookkeeping:
+    // announce tells it of each unit as the navigation parser would.
+    using Announce = void (*)(DMX::NavParserNotify&, int64_t position, const DMX::NavCollectionUnit&);
+    Recorder(DMX::NavScanerBase& scanner, const DMX::NavCollection& source, Announce announce, int64_t length)
+        : units_(*scanner.GetCollection()), source_(&source), scanner_(&scanner), announce_(announce),
+          length_(length) {}
 
     void Reset();
     HRESULT BeginRange(int64_t start);
     HRESULT EndRange(int64_t start, int64_t end);
     void GetScannedRange(int64_t& first, int64_t& last) const {
+        if (scanner_ != nullptr) {
+            scanner_->GetScannedRange(first, last);
+            return;
+        }
         first = first_;
         last = last_;
     }
@@ -83,7 +90,8 @@ private:
     DMX::NavCollection& units_;
     std::vector<Packet> packets_;
     const DMX::NavCollection* source_ = nullptr;
-    Clone clone_ = nullptr;
+    DMX::NavScanerBase* scanner_ = nullptr;
+    Announce announce_ = nullptr;
     int64_t length_;
     int64_t position_ = 0;
     uint8_t contiguous_ = 0;

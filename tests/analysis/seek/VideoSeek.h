@@ -5,6 +5,8 @@
 // analysis passes plus every window the calculator asks for), and the
 // oracle that ffprobe's frame table gives for a seek.
 
+#include "analysis/NavScanerH264.h"
+#include "analysis/NavScanerVES.h"
 #include "navigation/SRProgram.h"
 #include "navigation/SRRoot.h"
 #include "tests/analysis/VideoUnitFeed.h"
@@ -102,7 +104,12 @@ struct Stream {
         root.settings.bitRate = static_cast<uint32_t>(std::stoul("0" + PesScan::FlatValue(name, "format.bit_rate")));
         root.settings.sourceLength = static_cast<int64_t>(bytes.size());
         calculator = std::make_unique<Calc>(&stream->units, stream);
-        recorder = std::make_unique<PesScan::Recorder>(stream->units, source, &VideoUnitFeed::Clone,
+        if constexpr (std::is_same_v<G, DMX::NavGopH264>) {
+            scanner = std::make_unique<DMX::NavScanerH264>(id, &stream->units);
+        } else {
+            scanner = std::make_unique<DMX::NavScanerVES>(id, &stream->units);
+        }
+        recorder = std::make_unique<PesScan::Recorder>(*scanner, source, &VideoUnitFeed::Announce,
                                                        static_cast<int64_t>(bytes.size()));
         if (wholeFile) {
             recorder->SetPosition(0);
@@ -114,7 +121,11 @@ struct Stream {
             PesScan::RecordAnalysis(*recorder);
         }
     }
-    ~Stream() { calculator.reset(); }
+    ~Stream() {
+        recorder.reset();
+        scanner.reset();
+        calculator.reset();
+    }
 
     void SetProgramStart(int64_t t) { stream->program->startTime = t; }
     DMX::SRSeekResult& Result() { return stream->seekResult; }
@@ -154,6 +165,9 @@ struct Stream {
     uint32_t method = DMX::NavSeekMethod_Timestamps;
     VideoUnitFeed::Units source;
     std::unique_ptr<Calc> calculator;
+    // The stream's scanner records the units; the test feed stands in for
+    // the navigation parser that tells it of them.
+    std::unique_ptr<DMX::NavScanerBase> scanner;
     std::unique_ptr<PesScan::Recorder> recorder;
 };
 
