@@ -137,8 +137,14 @@ HRESULT Recorder::ParseNext() {
     const int64_t end = std::min(position_ + kPiece, length_);
     for (const Packet& p : packets_) {
         if (p.position >= position_ && p.position < end) {
-            scanner_.OnPESHeader(p.position, p.time);
+            scanner_->OnPESHeader(p.position, p.time);
             sawTimed_ = sawTimed_ || p.time != kNone;
+        }
+    }
+    if (source_ != nullptr) {
+        for (auto it = source_->lower_bound(position_); it != source_->end() && it->first < end; ++it) {
+            sawTimed_ = sawTimed_ || it->second->timestamp != kNone;
+            announce_(*scanner_, it->first, *it->second);
         }
     }
     position_ = end;
