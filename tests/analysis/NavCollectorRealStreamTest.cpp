@@ -78,7 +78,8 @@ uint32_t FramePeriod(const std::string& name) {
 
 char TypeOf(const NavPictureBase& picture, Codec codec) {
     if (codec == Codec::H263) {
-        return static_cast<const NavPictureH263&>(picture).picture_coding_type == 0 ? 'I' : 'P';
+        const uint32_t type = static_cast<const NavPictureH263&>(picture).pictureType;
+        return type == SPL_H263::H263HdrPicture::kPictureI ? 'I' : type == SPL_H263::H263HdrPicture::kPictureB ? 'B' : 'P';
     }
     if (codec == Codec::Mpeg) {
         return "?IPBD"[std::min<int>(static_cast<const NavPictureMpeg&>(picture).picture_coding_type, 4)];
@@ -178,12 +179,15 @@ TEST_P(NavCollectorRealStream, GroupsAgainstFfprobeFrames) {
             EXPECT_EQ(picture.startPosition, StartOf(bytes, c.codec, row->second.position))
                 << c.name << " picture " << g.firstPicture + i;
             // Within the 100-ns rounding of a fractional rate; an H.263
-            // picture lasts a tick of its picture clock. An MPEG-4 plane lasts
+            // picture lasts a tick of its picture clock (ffmpeg's 29.97 Hz, or
+            // a custom one at the frame rate). An MPEG-4 plane lasts
             // until the next in display order; the group's last keeps the
             // layer's frame duration (without a fixed VOP rate, as ffmpeg
             // writes it, the default).
-            uint32_t expected = c.codec == Codec::H263 ? SPL_H263::H263HdrPicture::kDefaultAvgTimePerFrame
-                                                        : period * (2 + row->second.repeatPict) / 2;
+            uint32_t expected = period * (2 + row->second.repeatPict) / 2;
+            if (c.codec == Codec::H263 && static_cast<const NavPictureH263&>(picture).custom_PCF == 0) {
+                expected = SPL_H263::H263HdrPicture::kDefaultAvgTimePerFrame;
+            }
             if (c.codec == Codec::MPEG4 && picture.GetKey() == lastKey) {
                 expected = GetMPEG4FrameDuration(*FirstHeader<SPL_MPEG4::MPEG4HdrVidObjLayer>(units, NavUnit_MPEG4VidObjLayer));
             }
@@ -208,7 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"mpeg2_rff_progressive.m2v", Codec::Mpeg},
                       StreamCase{"mpeg2_rff_interlaced.m2v", Codec::Mpeg},
                       StreamCase{"mpeg2_dropframe.m2v", Codec::Mpeg}, StreamCase{"mpeg2_timecode_10s.m2v", Codec::Mpeg},
-                      StreamCase{"h264_15s.264", Codec::H264}, StreamCase{"mpeg4.m4v", Codec::MPEG4},
+                      StreamCase{"mpeg2_aspect43.m2v", Codec::Mpeg}, StreamCase{"mpeg2_aspect169.m2v", Codec::Mpeg},
+                      StreamCase{"h264_15s.264", Codec::H264}, StreamCase{"h264_422_170x136.264", Codec::H264},
+                      StreamCase{"h264_444_170x136.264", Codec::H264}, StreamCase{"h264_1080p.264", Codec::H264},
+                      StreamCase{"h263p.h263", Codec::H263}, StreamCase{"mpeg4.m4v", Codec::MPEG4},
                       StreamCase{"mpeg4_bf2.m4v", Codec::MPEG4},
                       StreamCase{"h264.264", Codec::H264}, StreamCase{"h264_bf0.264", Codec::H264},
                       StreamCase{"h264_default.264", Codec::H264}, StreamCase{"h264_gray_aud.264", Codec::H264},
