@@ -7,6 +7,7 @@
 #include "config/SettingEnums.h"
 #include "filter/DataDispatcher.h"
 #include "filter/DemuxerFilter.h"
+#include "filter/adapters/AdapterParseLoops.h"
 #include "parser/containers/ps/DetectPES.h"
 #include "parser/containers/pva/PVAStreamDescriptor.h"
 #include "parser/containers/ss/SSSystemStreamDescriptor.h"
@@ -95,6 +96,7 @@ uint32_t DataParser::ReadableLength(uint32_t most) const {
 
 HRESULT DataParser::CreateLoop(const DetectedSource& source) {
     ParseLoopFactory* factory = source.kind < kFactoryCount ? factories_[source.kind] : nullptr;
+    if (factory == nullptr) factory = AdapterParseLoopFactory(source.kind);
     if (factory == nullptr) factory = PlainParseLoopFactory(source.kind);
     if (factory == nullptr) return E_FAIL;
     loop_.reset(factory->Create(source, dispatcher_));
