@@ -1,5 +1,6 @@
 #include "filter/adapters/DPSProgramStream.h"
 
+#include "filter/adapters/ClockSamples.h"
 #include "filter/adapters/PayloadTarget.h"
 
 namespace DMX {
@@ -9,14 +10,7 @@ bool DPSProgramStream::OnPackHeader(SPL_PS::PackHeaderEvent* event) {
     if (header != nullptr) {
         const auto position = static_cast<int64_t>(event->GetPosition());
         const int64_t time = Time90kTo100ns(header->GetSCRBase());
-        if (!firstClock_.IsSet() || position < firstClock_.position) {
-            firstClock_.position = position;
-            firstClock_.time = time;
-        }
-        if (!lastClock_.IsSet() || position > lastClock_.position) {
-            lastClock_.position = position;
-            lastClock_.time = time;
-        }
+        UpdateClockSamples(firstClock_, lastClock_, position, time);
     }
     return PSProgramStream::OnPackHeader(event);
 }
