@@ -1,72 +1,85 @@
-#include "filter/adapters/AdapterParseLoops.h"
+// The parse loops of the containers over the filter's adapters: the
+// container is the filter's subclass, given the dispatcher as handler, so
+// the streams it detects get output pins; navigation's second loop is the
+// same parser over the library's plain container, populated with copies of
+// the streams bound here.
 
 #include <new>
-#include <type_traits>
 
 #include "config/SettingEnums.h"
-#include "filter/adapters/DH264Stream.h"
-#include "filter/adapters/DStreamAnyHeader.h"
-#include "filter/adapters/DStreamAudioOnly.h"
-#include "filter/adapters/DVC1Stream.h"
-#include "filter/adapters/DVESStream.h"
-#include "parser/elementary/aac/AACParser.h"
-#include "parser/elementary/aac/AACParserConsumer.h"
-#include "parser/elementary/ac3/AC3Parser.h"
-#include "parser/elementary/ac3/AC3ParserConsumer.h"
-#include "parser/elementary/avs/AVSParser.h"
-#include "parser/elementary/avs/AVSParserConsumer.h"
-#include "parser/elementary/h263/H263Parser.h"
-#include "parser/elementary/h263/H263ParserConsumer.h"
-#include "parser/elementary/h264/H264Parser.h"
-#include "parser/elementary/h264/H264ParserConsumer.h"
-#include "parser/elementary/mpeg4/MPEG4Parser.h"
-#include "parser/elementary/mpeg4/MPEG4ParserConsumer.h"
-#include "parser/elementary/mpegaudio/AESParser.h"
-#include "parser/elementary/mpegaudio/AESParserConsumer.h"
-#include "parser/elementary/vc1/VC1Parser.h"
-#include "parser/elementary/vc1/VC1ParserConsumer.h"
-#include "parser/elementary/ves/VESParser.h"
-#include "parser/elementary/ves/VESParserConsumer.h"
+#include "filter/ParseLoop.h"
+#include "filter/adapters/BareParseLoops.h"
+#include "filter/adapters/DPSProgramStream.h"
+#include "filter/adapters/DSSSystemStream.h"
+#include "filter/adapters/DStreamPVA.h"
+#include "parser/containers/ps/PSProgramStreamParser.h"
+#include "parser/containers/ps/PSProgramStreamParserConsumer.h"
+#include "parser/containers/pva/PVAParser.h"
+#include "parser/containers/pva/PVAParserConsumer.h"
+#include "parser/containers/ss/SSParserConsumer.h"
 #include "parser/framework/ParserProcessor.h"
 
 namespace DMX {
 
 namespace {
 
-template <typename P, typename C, typename S>
-class BareLoop : public ParseLoop {
+// Parser and Consumer are the container's; Stream is the filter's
+// container, Plain the library's one it derives from.
+template <typename Parser, typename Consumer, typename Stream, typename Plain>
+class AdapterContainerLoop : public ParseLoop {
 public:
+    explicit AdapterContainerLoop(DataDispatcher* dispatcher) { loop_.GetStream().SetHandler(dispatcher); }
+
     SPL::ParserProcessorBase& Processor() override { return loop_; }
-    SPL::ParserProcessor<P, C, S>& Loop() { return loop_; }
+    bool DetectAll(bool final) override { return loop_.GetStream().DetectAll(final); }
+    void CreateDetectedStreams() override { loop_.GetStream().CreateDetectedStreams(); }
 
-private:
-    SPL::ParserProcessor<P, C, S> loop_;
-};
-
-// Detected: the detector member of DetectedSource the kind sets.
-template <typename P, typename C, typename S, typename Detector, const Detector* DetectedSource::*Detected>
-class BareFactory : public ParseLoopFactory {
-public:
-    ParseLoop* Create(const DetectedSource& source, DataDispatcher* dispatcher) override {
-        auto* loop = new (std::nothrow) BareLoop<P, C, S>();
-        const Detector* detector = source.*Detected;
-        if (loop == nullptr || detector == nullptr) {
-            return loop;
-        }
-        Prepare(loop->Loop(), *detector);
-        // Without a filter the stream is parsed and nothing delivered.
-        if (loop->Loop().GetStream().CreatePin(dispatcher, *detector) == E_OUTOFMEMORY) {
-            delete loop;
+    SPL::ParserProcessorBase* CreateNavigationLoop(SPL::BaseNotify* listener) override {
+        auto* navigation = new (std::nothrow) SPL::ParserProcessor<Parser, Consumer, Plain>();
+        if (navigation == nullptr) return nullptr;
+        try {
+            if (listener != nullptr) navigation->GetStream().AddListener(listener);
+            loop_.GetStream().CreateStreams(navigation->GetStream());
+        } catch (const std::bad_alloc&) {
+            delete navigation;
             return nullptr;
         }
-        return loop;
+        return navigation;
     }
 
+    Stream& Container() { return loop_.GetStream(); }
+
 private:
-    static void Prepare(SPL::ParserProcessor<P, C, S>& loop, const Detector& detector) {
-        if constexpr (std::is_same_v<Detector, SPL_H264::H264StreamDescriptor>) {
-            // Slices parse from the first byte with the parameter sets found.
-            loop.GetConsumer().SetParameterSets(detector);
+    SPL::ParserProcessor<Parser, Consumer, Stream> loop_;
+};
+
+class AdapterProgramLoop
+    : public AdapterContainerLoop<SPL_PS::PSProgramStreamParser, SPL_PS::PSProgramStreamParserConsumer,
+                                  DPSProgramStream, SPL_PS::PSProgramStream> {
+public:
+    using AdapterContainerLoop::AdapterContainerLoop;
+
+    bool GetClockSamples(SPL::PairTimePosition* first, SPL::PairTimePosition* last) const override {
+        auto& stream = const_cast<AdapterProgramLoop*>(this)->Container();
+        *first = stream.GetFirstClockSample();
+        *last = stream.GetLastClockSample();
+        return true;
+    }
+};
+
+using AdapterSystemLoop = AdapterContainerLoop<SPL_PS::PSProgramStreamParser, SPL_SS::SSParserConsumer,
+                                               DSSSystemStream, SPL_SS::SSSystemStream>;
+using AdapterPVALoop =
+    AdapterContainerLoop<SPL_PVA::PVAParser, SPL_PVA::PVAParserConsumer, DStreamPVA, SPL_PVA::PVAStream>;
+
+template <typename Loop>
+class AdapterFactory : public ParseLoopFactory {
+public:
+    ParseLoop* Create(const DetectedSource& /*source*/, DataDispatcher* dispatcher) override {
+        try {
+            return new Loop(dispatcher);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
         }
     }
 };
@@ -75,45 +88,14 @@ private:
 
 ParseLoopFactory* AdapterParseLoopFactory(uint32_t kind) {
     using namespace ZM_COMMON;
-    static BareFactory<SPL_AC3::AC3Parser, SPL_AC3::AC3ParserConsumer, DStreamAC3Only, SPL_AC3::AC3StreamDescriptor,
-                       &DetectedSource::ac3>
-        ac3;
-    static BareFactory<SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, DStreamAACOnly, SPL_AAC::AACStreamDescriptor,
-                       &DetectedSource::aac>
-        aac;
-    static BareFactory<SPL_AES::AESParser, SPL_AES::AESParserConsumer, DStreamAESOnly, SPL_AES::AESStreamDescriptor,
-                       &DetectedSource::mpegAudio>
-        mpegAudio;
-    static BareFactory<SPL_VES::VESParser, SPL_VES::VESParserConsumer, DVESStream, SPL_VES::VESStreamDetector,
-                       &DetectedSource::mpegVideo>
-        mpegVideo;
-    static BareFactory<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, DH264Stream,
-                       SPL_H264::H264StreamDescriptor, &DetectedSource::h264>
-        h264;
-    static BareFactory<SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer, DMPEG4Stream,
-                       SPL_MPEG4::MPEG4StreamDescriptor, &DetectedSource::mpeg4>
-        mpeg4;
-    static BareFactory<SPL_VC1::VC1Parser, SPL_VC1::VC1ParserConsumer, DVC1Stream, SPL_VC1::VC1StreamDescriptor,
-                       &DetectedSource::vc1>
-        vc1;
-    static BareFactory<SPL_H263::H263Parser, SPL_H263::H263ParserConsumer, DStreamH263,
-                       SPL_H263::H263StreamDescriptor, &DetectedSource::h263>
-        h263;
-    static BareFactory<SPL_AVS::AVSParser, SPL_AVS::AVSParserConsumer, DStreamAVS, SPL_AVS::AVSStreamDetector,
-                       &DetectedSource::avs>
-        avs;
+    static AdapterFactory<AdapterProgramLoop> program;
+    static AdapterFactory<AdapterSystemLoop> system;
+    static AdapterFactory<AdapterPVALoop> pva;
     switch (kind) {
-    case ST_AC3: return &ac3;
-    case ST_AAC: return &aac;
-    case ST_MPEG2_AUDIO: return &mpegAudio;
-    case ST_MPEG2_VIDEO:
-    case ST_MPEG1_VIDEO: return &mpegVideo;
-    case ST_H264_VIDEO: return &h264;
-    case ST_MPEG4_VIDEO: return &mpeg4;
-    case ST_VC1_VIDEO: return &vc1;
-    case ST_H263_VIDEO: return &h263;
-    case ST_AVS: return &avs;
-    default: return nullptr;
+    case ST_PROGRAM: return &program;
+    case ST_SYSTEM: return &system;
+    case ST_PVA: return &pva;
+    default: return BareParseLoopFactory(kind);
     }
 }
 
