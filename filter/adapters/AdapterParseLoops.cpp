@@ -12,11 +12,14 @@
 #include "filter/adapters/DPSProgramStream.h"
 #include "filter/adapters/DSSSystemStream.h"
 #include "filter/adapters/DStreamPVA.h"
+#include "filter/adapters/DTSTransportStream.h"
 #include "parser/containers/ps/PSProgramStreamParser.h"
 #include "parser/containers/ps/PSProgramStreamParserConsumer.h"
 #include "parser/containers/pva/PVAParser.h"
 #include "parser/containers/pva/PVAParserConsumer.h"
 #include "parser/containers/ss/SSParserConsumer.h"
+#include "parser/containers/ts/TSTransportStreamParser.h"
+#include "parser/containers/ts/TSTransportStreamParserConsumer.h"
 #include "parser/framework/ParserProcessor.h"
 
 namespace DMX {
@@ -72,6 +75,65 @@ using AdapterSystemLoop = AdapterContainerLoop<SPL_PS::PSProgramStreamParser, SP
 using AdapterPVALoop =
     AdapterContainerLoop<SPL_PVA::PVAParser, SPL_PVA::PVAParserConsumer, DStreamPVA, SPL_PVA::PVAStream>;
 
+// A transport stream: the parser and consumer take the detected packet
+// size; no stream_type is replaced.
+class AdapterTransportLoop : public ParseLoop {
+public:
+    using Loop = SPL::ParserProcessor<SPL_TS::TSTransportStreamParser, SPL_TS::TSTransportStreamParserConsumer,
+                                      DTSTransportStream>;
+    using NavigationLoop = SPL::ParserProcessor<SPL_TS::TSTransportStreamParser,
+                                                SPL_TS::TSTransportStreamParserConsumer, SPL_TS::TSTransportStream>;
+
+    AdapterTransportLoop(DataDispatcher* dispatcher, uint8_t packetSize) : packetSize_(packetSize) {
+        loop_.GetParser().SetWindow(packetSize);
+        loop_.GetConsumer().SetPacketSize(packetSize);
+        loop_.GetStream().SetHandler(dispatcher);
+        loop_.GetStream().SetStreamTypeMap(DTSTransportStream::StreamTypeMap());
+    }
+
+    SPL::ParserProcessorBase& Processor() override { return loop_; }
+    bool DetectAll(bool final) override { return loop_.GetStream().DetectAll(final); }
+    void CreateDetectedStreams() override { loop_.GetStream().CreateDetectedStreams(); }
+    void SetNoPSIMode(bool on) override { loop_.GetStream().SetNoPSIMode(on); }
+    bool GetClockSamples(SPL::PairTimePosition* first, SPL::PairTimePosition* last) const override {
+        DTSTransportStream& stream = const_cast<AdapterTransportLoop*>(this)->Container();
+        *first = stream.GetFirstClockSample();
+        *last = stream.GetLastClockSample();
+        return true;
+    }
+    SPL::ParserProcessorBase* CreateNavigationLoop(SPL::BaseNotify* listener) override {
+        auto* navigation = new (std::nothrow) NavigationLoop();
+        if (navigation == nullptr) return nullptr;
+        try {
+            navigation->GetParser().SetWindow(packetSize_);
+            navigation->GetConsumer().SetPacketSize(packetSize_);
+            if (listener != nullptr) navigation->GetStream().AddListener(listener);
+            loop_.GetStream().CreateStreams(navigation->GetStream(), listener);
+        } catch (const std::bad_alloc&) {
+            delete navigation;
+            return nullptr;
+        }
+        return navigation;
+    }
+
+    DTSTransportStream& Container() { return loop_.GetStream(); }
+
+private:
+    Loop loop_;
+    const uint8_t packetSize_;
+};
+
+class AdapterTransportFactory : public ParseLoopFactory {
+public:
+    ParseLoop* Create(const DetectedSource& source, DataDispatcher* dispatcher) override {
+        try {
+            return new AdapterTransportLoop(dispatcher, source.packetSize);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+};
+
 template <typename Loop>
 class AdapterFactory : public ParseLoopFactory {
 public:
@@ -88,10 +150,12 @@ public:
 
 ParseLoopFactory* AdapterParseLoopFactory(uint32_t kind) {
     using namespace ZM_COMMON;
+    static AdapterTransportFactory transport;
     static AdapterFactory<AdapterProgramLoop> program;
     static AdapterFactory<AdapterSystemLoop> system;
     static AdapterFactory<AdapterPVALoop> pva;
     switch (kind) {
+    case ST_TRANSPORT: return &transport;
     case ST_PROGRAM: return &program;
     case ST_SYSTEM: return &system;
     case ST_PVA: return &pva;

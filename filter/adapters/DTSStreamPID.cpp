@@ -12,7 +12,9 @@ DPSPESStream* AdapterIn(SPL_PS::PSPESStream* stream) { return dynamic_cast<DPSPE
 
 DTSStreamPID::DTSStreamPID(DataDispatcher* handler, uint16_t pid, uint16_t programNumber, uint8_t streamType,
                            uint32_t streamKind)
-    : TSStreamPIDOver(pid, programNumber, streamType, streamKind), handler_(handler) {}
+    : TSStreamPIDOver(pid, programNumber, streamType, streamKind), handler_(handler) {
+    GetProgramStream().SetHandler(handler);
+}
 
 bool DTSStreamPID::OnPESStart(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity,
                               bool randomAccess) {

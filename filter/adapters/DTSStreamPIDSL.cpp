@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <new>
-#include <string>
 
 #include "filter/DataDispatcher.h"
 #include "filter/DemuxerFilter.h"
@@ -12,6 +11,7 @@
 #include "filter/PinDelivererAudio.h"
 #include "filter/adapters/DPSPESStreamSL.h"
 #include "filter/adapters/NewStream.h"
+#include "filter/adapters/StreamBinding.h"
 #include "navigation/SRStreamH264.h"
 #include "navigation/SRStreamPES.h"
 #include "parser/containers/mpeg4/MPEG4DescriptorDecoderConfig.h"
@@ -25,13 +25,6 @@ namespace {
 constexpr uint8_t kVideoStreamId = 0xE0;
 constexpr uint8_t kAudioStreamId = 0xC0;
 constexpr uint32_t kAudioBitRate = 100000;
-
-// "AAC (PID n @ Prog# m)".
-std::u16string PIDPinName(const char* word, uint32_t pid, uint32_t program) {
-    const std::string text = std::string(word) + " (PID " + std::to_string(pid) + " @ Prog# " +
-                             std::to_string(program) + ")";
-    return std::u16string(text.begin(), text.end());
-}
 
 }  // namespace
 
@@ -79,7 +72,7 @@ void DTSStreamPIDSL::CreateVideoStream() {
         return;
     }
     pin->AddMediaType(type);
-    filter->OnStreamAdded(pin, record);
+    StreamBinding::Announce(GetHandler(), pin, record);
     auto* adapter = NewStream<DPSPESStreamSL>(id, std::move(copy), GetHandler(), pin, 0, esDescriptor_.slConfig);
     if (adapter != nullptr) GetProgramStream().AddStream(adapter);
 }
@@ -92,21 +85,22 @@ void DTSStreamPIDSL::CreateAudioStream() {
                             audio.configurationLength, false);
     std::unique_ptr<SPL::BaseStreamDetector> descriptor(new (std::nothrow) SPL_AAC::AACStreamDescriptor());
     if (!descriptor) return;
-    const std::u16string name = PIDPinName("AAC", GetPID(), GetProgramNumber());
     SPL::StreamIdentifier id;
     id.Set(GetProgramNumber(), kAudioStreamId, 0, GetPID(), 1);
+    WCHAR name[StreamBinding::kPinNameLength];
+    StreamBinding::FormatPinName(name, WSTR("AAC"), id);
     auto* record = new (std::nothrow) SRStreamPES(id, kAudioBitRate);
     if (record == nullptr) return;
     HRESULT hr = S_OK;
     auto* pin = new (std::nothrow)
-        DemuxerPinOutputAudio(filter, filter->FilterLock(), &hr, reinterpret_cast<const WCHAR*>(name.c_str()), filter,
+        DemuxerPinOutputAudio(filter, filter->FilterLock(), &hr, name, filter,
                               id, 0, PinDelivererAudio::kAACSL);
     if (pin == nullptr) {
         delete record;
         return;
     }
     pin->AddMediaType(type);
-    filter->OnStreamAdded(pin, record);
+    StreamBinding::Announce(GetHandler(), pin, record);
     auto* adapter =
         NewStream<DPSPESStreamSL>(id, std::move(descriptor), GetHandler(), pin, 0, esDescriptor_.slConfig);
     if (adapter != nullptr) GetProgramStream().AddStream(adapter);
