@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "parser/elementary/vc1/VC1ParserConsumer.h"
 #include "parser/elementary/ves/VESParser.h"
 #include "parser/elementary/ves/VESParserConsumer.h"
+#include "parser/framework/BaseNotify.h"
 #include "parser/framework/ParserProcessor.h"
 #include "tests/filter/FilterTestSupport.h"
 #include "tests/filter/support/OpenHarness.h"
@@ -412,6 +414,31 @@ TEST_F(BarePinFactory, TheDemultiplexerRefusesBareAudioAndBothRefuseDTSAndLOAS) 
             EXPECT_EQ(opened.Open(), VFW_E_UNSUPPORTED_STREAM);
             EXPECT_EQ(opened.Filter()->OutputPins()->GetCount(), 0u);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the notifications of the streams it listens to.
+class CountingListener : public SPL::BaseNotify {
+public:
+    void OnEvent(SPL::StreamStateHelper* /*source*/) override { ++events; }
+    size_t events = 0;
+};
+
+TEST_F(BarePinFactory, NavigationLoopsRunOverTheLibraryStreams) {
+    for (const char* file : {"mpeg2.m2v", "h264_default.264", "mpeg4.m4v"}) {
+        SCOPED_TRACE(file);
+        OpenHarness::Opened opened(DMX::CLSID_MpegDemultiplexer, TestData::ReadFile(file));
+        ASSERT_EQ(opened.Open(), S_OK);
+        CountingListener listener;
+        std::unique_ptr<SPL::ParserProcessorBase> navigation(opened.Parser()->CreateNavigationParser(&listener));
+        ASSERT_NE(navigation, nullptr);
+        VideoTest::Feed(*navigation, TestData::ReadFile(file), 65536);
+        // Every header reaches the listener, the slices of H.264 included.
+        EXPECT_GT(listener.events, 20u);
     }
 }
 

@@ -7,13 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "config/DemuxerSettingIds.h"
 #include "filter/MediaTypeGuids.h"
 #include "filter/adapters/PayloadTarget.h"
 #include "tests/filter/FilterTestSupport.h"
+#include "parser/containers/ts/TSStreamPID.h"
+#include "parser/containers/ts/TSTransportStream.h"
+#include "parser/containers/ts/TSTransportStreamParser.h"
+#include "parser/containers/ts/TSTransportStreamParserConsumer.h"
+#include "parser/framework/BaseNotify.h"
+#include "parser/framework/ParserProcessor.h"
 #include "tests/filter/support/GraphRun.h"
+#include "tests/filter/support/OpenHarness.h"
+#include "tests/parser/elementary/VideoTestSupport.h"
 #include "tests/support/TestData.h"
 
 namespace {
@@ -212,6 +222,38 @@ TEST_F(TransportGraph, ClockSamplesAreTheFirstAndLastPCR) {
     EXPECT_EQ(result.firstClock.time, DMX::Time90kTo100ns(first->pcrBase));
     EXPECT_EQ(result.lastClock.position, static_cast<int64_t>(last->position));
     EXPECT_EQ(result.lastClock.time, DMX::Time90kTo100ns(last->pcrBase));
+}
+
+// Counts the notifications of the streams it listens to.
+class CountingListener : public SPL::BaseNotify {
+public:
+    void OnEvent(SPL::StreamStateHelper* /*source*/) override { ++events; }
+    size_t events = 0;
+};
+
+TEST_F(TransportGraph, TheNavigationLoopGetsCopiesOfThePIDStreams) {
+    using NavigationLoop = SPL::ParserProcessor<SPL_TS::TSTransportStreamParser,
+                                                SPL_TS::TSTransportStreamParserConsumer, SPL_TS::TSTransportStream>;
+    for (const char* file : {"mpeg2_mp2.ts", "h264_ac3.m2ts"}) {
+        SCOPED_TRACE(file);
+        const Bytes bytes = TestData::ReadFile(file);
+        OpenHarness::Opened opened(DMX::CLSID_MpegDemultiplexer, bytes);
+        ASSERT_EQ(opened.Open(), S_OK);
+        CountingListener listener;
+        std::unique_ptr<SPL::ParserProcessorBase> base(opened.Parser()->CreateNavigationParser(&listener));
+        auto* navigation = dynamic_cast<NavigationLoop*>(base.get());
+        ASSERT_NE(navigation, nullptr);
+        const auto& pids = navigation->GetStream().GetPIDStreams();
+        ASSERT_EQ(pids.size(), 2u);
+        for (const auto& [pid, stream] : pids) {
+            auto* plain = dynamic_cast<SPL_TS::TSStreamPID*>(stream);
+            ASSERT_NE(plain, nullptr);
+            // The bound stream, copied: nothing is detected again.
+            EXPECT_EQ(plain->GetProgramStream().GetStreams().size(), 1u) << pid;
+        }
+        VideoTest::Feed(*navigation, bytes, 65536);
+        EXPECT_GT(listener.events, 100u);
+    }
 }
 
 }  // namespace
