@@ -23,6 +23,7 @@
 #include "parser/framework/ParserProcessor.h"
 #include "tests/filter/support/GraphRun.h"
 #include "tests/filter/support/OpenHarness.h"
+#include "tests/parser/containers/ts/SLFixture.h"
 #include "tests/parser/elementary/VideoTestSupport.h"
 #include "tests/support/TestData.h"
 
@@ -254,6 +255,45 @@ TEST_F(TransportGraph, TheNavigationLoopGetsCopiesOfThePIDStreams) {
         VideoTest::Feed(*navigation, bytes, 65536);
         EXPECT_GT(listener.events, 100u);
     }
+}
+
+// The SL fixture of the parser tests as a file: H.264 and AAC from the
+// object descriptors, their access units without the SL headers.
+TEST_F(TransportGraph, SLPIDsPlayTheirAccessUnits) {
+    const SLFixture::Fixture fx = SLFixture::Build();
+    const GraphRun::Result result = GraphRun::Play(fx.source, "sl.ts");
+    ASSERT_EQ(result.connect, S_OK);
+    EXPECT_TRUE(result.ended);
+    ASSERT_EQ(result.pins.size(), 2u);
+    const GraphRun::Pin* video = result.Find(L"H264");
+    const GraphRun::Pin* audio = result.Find(L"AAC (PID 258 @ Prog# 1)");
+    ASSERT_TRUE(video != nullptr && audio != nullptr);
+    Bytes units;
+    for (const Bytes& u : fx.videoUnits) units.insert(units.end(), u.begin(), u.end());
+    Bytes frames;
+    for (const Bytes& f : fx.audioFrames) frames.insert(frames.end(), f.begin(), f.end());
+    EXPECT_EQ(video->record.data.size(), units.size());
+    EXPECT_TRUE(video->record.data == units);
+    EXPECT_EQ(audio->record.data.size(), frames.size());
+    EXPECT_TRUE(audio->record.data == frames);
+    for (const GraphRun::Pin* pin : {video, audio}) {
+        EXPECT_EQ(pin->types.size(), 1u);  // no MPEG-2 PES type
+        EXPECT_EQ(pin->pid, static_cast<uint32_t>(pin == video ? SLFixture::kAVCPID : SLFixture::kAACPID));
+        ASSERT_FALSE(pin->record.samples.empty());
+        // The CTS, 3600 at 90 kHz apart, from the stream's start.
+        ASSERT_GE(pin->record.samples.size(), 2u);
+        EXPECT_TRUE(pin->record.samples[0].timeValid);
+        EXPECT_EQ(pin->record.samples[0].start, 0);
+        std::vector<int64_t> starts;
+        for (const Host::SampleRecord& sample : pin->record.samples) {
+            if (sample.timeValid) starts.push_back(sample.start);
+        }
+        ASSERT_GE(starts.size(), 3u);
+        EXPECT_EQ(starts[1], 400000);
+        EXPECT_EQ(starts[2], 800000);
+    }
+    EXPECT_EQ(video->streamId, 0xE0u);
+    EXPECT_EQ(audio->streamId, 0xC0u);
 }
 
 }  // namespace
