@@ -1,7 +1,6 @@
 #include "filter/adapters/DPSPESStreamSL.h"
 
-#include <algorithm>
-
+#include "parser/containers/mpeg4/MPEG4HdrSyncLayer.h"
 #include "parser/containers/ps/PSPESStreamSL.h"
 
 namespace DMX {
@@ -9,40 +8,43 @@ namespace DMX {
 DPSPESStreamSL::DPSPESStreamSL(const SPL::StreamIdentifier& identifier,
                                std::unique_ptr<SPL::BaseStreamDetector> descriptor, PayloadTarget* dispatcher,
                                DemuxerPinOutput* pin, int32_t headerBytesToSkip,
-                               const SPL_MPEG4::MPEG4DescriptorSLConfig& slConfig)
-    : DPSPESStream(identifier, std::move(descriptor), dispatcher, pin, headerBytesToSkip), slConfig_(slConfig) {}
+                               const SPL_MPEG4::MPEG4DescriptorSLConfig& config)
+    : DPSPESStream(identifier, std::move(descriptor), dispatcher, pin, headerBytesToSkip), config_(config) {}
 
 bool DPSPESStreamSL::OnPacket(SPL_PS::PESHeaderEvent* event, SPL::ConsumeInfo* info) {
-    if (!PSPESStream::OnPacket(event, info)) {
+    if (!SPL_PS::PSPESStream::OnPacket(event, info)) {
         return false;
     }
     const SPL::BaseEvent& payload = GetPayloadEvent();
-    const int32_t available = static_cast<int32_t>(payload.GetSize());
-    const int32_t skip = std::min(GetHeaderBytesToSkip(), available);
-    if (payload.GetData() == nullptr || available - skip <= 0) {
+    const auto available = static_cast<int32_t>(payload.GetSize());
+    const int32_t skip = GetHeaderBytesToSkip();
+    if (payload.GetData() == nullptr || available <= skip) {
         return true;
     }
     const uint8_t* data = payload.GetData() + skip;
-    const auto size = static_cast<uint32_t>(available - skip);
-    slHeader_.Parse(data, size, slConfig_, nextUnitStart_);
-    const uint32_t length = slHeader_.GetHeaderLength();
-    if (!slHeader_.IsValid() || length > size) {
-        return true;  // the header's fields would come from beyond the bytes at hand
-    }
-    nextUnitStart_ = slHeader_.accessUnitEndFlag;
-    if (length == size) {
+    const int32_t size = available - skip;
+    SPL_MPEG4::MPEG4HdrSyncLayer header;
+    if (!header.Parse(data, static_cast<uint32_t>(size), config_, nextUnitStart_)) {
         return true;
     }
+    // The header parses whatever the bytes hold: one that does not end
+    // inside them, or leaves no payload, is no packet.
+    const auto length = static_cast<int32_t>(header.GetHeaderLength());
+    if (length >= size) {
+        return true;
+    }
+    nextUnitStart_ = header.accessUnitEndFlag;
     DeliveryRecord record;
     record.position = static_cast<int64_t>(event->GetPosition());
     record.data = data + length;
-    record.size = static_cast<int32_t>(size - length);
+    record.size = size - length;
     record.timed = 1;
-    record.start = slHeader_.compositionTimeStampFlag != 0
-                       ? SPL_PS::PSPESStreamSL::TimeStampTo100ns(slHeader_.compositionTimeStamp,
-                                                                 slConfig_.timeStampResolution)
+    // In the configured resolution (90 kHz when none is given).
+    record.start = header.compositionTimeStampFlag != 0
+                       ? SPL_PS::PSPESStreamSL::TimeStampTo100ns(header.compositionTimeStamp,
+                                                                 config_.timeStampResolution)
                        : DeliveryRecord::kNone;
-    record.flag = slHeader_.accessUnitStartFlag;
+    record.flag = header.accessUnitStartFlag;
     GetDispatcher()->Deliver(GetPin(), record, DeliveryRecord::kNone);
     return true;
 }
