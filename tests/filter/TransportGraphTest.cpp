@@ -23,7 +23,10 @@
 #include "parser/framework/ParserProcessor.h"
 #include "tests/filter/support/GraphRun.h"
 #include "tests/filter/support/OpenHarness.h"
+#include "tests/parser/containers/ps/PSTestSupport.h"
 #include "tests/parser/containers/ts/SLFixture.h"
+#include "tests/parser/containers/ts/TSTestSupport.h"
+#include "tests/parser/containers/ts/TransportStreamTestSupport.h"
 #include "tests/parser/elementary/VideoTestSupport.h"
 #include "tests/support/TestData.h"
 
@@ -294,6 +297,99 @@ TEST_F(TransportGraph, SLPIDsPlayTheirAccessUnits) {
     }
     EXPECT_EQ(video->streamId, 0xE0u);
     EXPECT_EQ(audio->streamId, 0xC0u);
+}
+
+// ---- Blu-ray graphics ----
+
+struct Graphics {
+    uint16_t pid;
+    uint8_t streamType;
+    const char* name;  // null: no pin
+    GUID subtype;
+};
+
+const Graphics kGraphics[] = {
+    {0x1200, 0x90, "HDMV PG (PID 4608 @ Prog# 1)", DMX::kSubtypeHDMVPresentation},
+    {0x1400, 0x91, "HDMV IG (PID 5120 @ Prog# 1)", DMX::kSubtypeHDMVInteractive},
+    {0x1800, 0x92, "Text ST (PID 6144 @ Prog# 1)", DMX::kSubtypeHDMVTextST},
+    {0x1220, 0x90, nullptr, GUID()},  // past the presentation-graphics range
+};
+
+// The graphics PES payloads of a PID: three packets, 40 bytes each.
+Bytes GraphicsPayload(uint16_t pid, int packet) {
+    Bytes payload(40);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(pid + packet * 40 + i);
+    return payload;
+}
+
+// h264_ac3.m2ts with the graphics PIDs in its PMT (and its program-level
+// "HDMV" registration), and three PES packets of each after the first three
+// PMTs.
+Bytes WithGraphics() {
+    const Bytes file = TestData::ReadFile("h264_ac3.m2ts");
+    std::vector<TSTest::ESRecord> streams = {{0x1B, 4113, {}}, {0x81, 4352, {0x05, 0x04, 'A', 'C', '-', '3'}}};
+    for (const Graphics& g : kGraphics) streams.push_back({g.streamType, g.pid, {}});
+    const Bytes programInfo = {0x05, 0x04, 'H', 'D', 'M', 'V', 0x88, 0x04, 0x0F, 0xFF, 0xFC, 0xFC};
+    const Bytes pmt = TSTest::PMTSection(1, 4113, programInfo, streams, 1);
+    Bytes out;
+    uint8_t pmtCounter = 0;
+    uint8_t counters[std::size(kGraphics)] = {};
+    int pmts = 0;
+    for (size_t at = 0; at + 192 <= file.size(); at += 192) {
+        const uint8_t* p = file.data() + at;
+        const uint16_t pid = static_cast<uint16_t>(((p[5] & 0x1F) << 8) | p[6]);
+        if (pid != 256) {
+            out.insert(out.end(), p, p + 192);
+            continue;
+        }
+        for (const Bytes& packet : TSTest::PacketizeSection(256, pmt, pmtCounter)) {
+            out.insert(out.end(), p, p + 4);
+            out.insert(out.end(), packet.begin(), packet.end());
+        }
+        if (pmts < 3) {
+            for (size_t g = 0; g < std::size(kGraphics); ++g) {
+                PSTest::PesFields fields;
+                fields.streamId = 0xBD;
+                fields.pts = 90000 + 3600 * static_cast<uint64_t>(pmts);
+                fields.payload = GraphicsPayload(kGraphics[g].pid, pmts);
+                for (const Bytes& packet : TSTest::PacketizePES(kGraphics[g].pid, PSTest::PesPacket(fields), counters[g])) {
+                    out.insert(out.end(), p, p + 4);
+                    out.insert(out.end(), packet.begin(), packet.end());
+                }
+            }
+        }
+        ++pmts;
+    }
+    return out;
+}
+
+TEST_F(TransportGraph, BluRayGraphicsPIDsGetStreamPinsThatSkipOneByte) {
+    const GraphRun::Result result = GraphRun::Play(WithGraphics(), "graphics.m2ts");
+    ASSERT_EQ(result.connect, S_OK);
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.pins.size(), 5u);
+    for (const Graphics& g : kGraphics) {
+        if (g.name == nullptr) {
+            for (const GraphRun::Pin& pin : result.pins) EXPECT_NE(pin.pid, g.pid);
+            continue;
+        }
+        SCOPED_TRACE(g.name);
+        const GraphRun::Pin* pin = result.Find(Wide(g.name));
+        ASSERT_NE(pin, nullptr);
+        EXPECT_TRUE(pin->major == DMX::kMediaTypeStream);
+        EXPECT_TRUE(pin->subtype == g.subtype);
+        EXPECT_EQ(pin->headerSkip, 1u);
+        Bytes expected;
+        for (int packet = 0; packet < 3; ++packet) {
+            const Bytes payload = GraphicsPayload(g.pid, packet);
+            expected.insert(expected.end(), payload.begin() + 1, payload.end());
+        }
+        EXPECT_TRUE(pin->record.data == expected);
+    }
+    // The other streams play as before.
+    const GraphRun::Pin* video = result.Find(L"H264 (PID 4113 @ Prog# 1)");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->record.data.size(), TestData::ReadStreamsOracle("h264_ac3.m2ts").at(0).bytes);
 }
 
 }  // namespace
