@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/platform/host/TempFile.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TestData.h"
 
 namespace GraphTest {
@@ -101,6 +102,8 @@ std::optional<int64_t> Number(const std::string& text) {
 }  // namespace
 
 DmxGraph::Result Play(const Bytes& bytes, const std::string& name, DmxGraph::Options options) {
+    // The filter's settings go to a registry of the tests' own.
+    static TestSupport::ScopedRegistry registry;
     TestFiles::TempFile file(std::to_string(g_runs.fetch_add(1)) + "-" + name, bytes);
     options.file = file.Path();
     options.timeoutMs = 60000;
