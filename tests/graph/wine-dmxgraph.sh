@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # dmxgraph.exe in Wine's own graph: File Source (Async) -> the demultiplexer
-# from its DLL as regsvr32 registers it -> the recording sinks. Each file must
+# (or the stream parser) from its DLL as regsvr32 registers it -> the
+# recording sinks. Each file must
 # play to its end with one pin per stream ffmpeg finds, and every pin's
 # bytes that ffmpeg extracts alike (all but DVD LPCM, whose extraction keeps
 # 3 header bytes the pin skips) must equal the extraction.
@@ -20,9 +21,13 @@ timeout 120 wine regsvr32 /s "Z:$dll" || { echo "regsvr32 failed"; exit 1; }
 trap 'timeout 120 wine regsvr32 /u /s "Z:$dll"' EXIT
 
 failed=0
-for file in mpeg2_ac3_lpcm.vob mpeg1_mp2.mpg pva_mpeg2_mp2.pva; do
+# A bare audio file plays in the stream parser, its own class ID.
+for entry in mpeg2_ac3_lpcm.vob mpeg1_mp2.mpg pva_mpeg2_mp2.pva mpeg2_mp2.ts h264_ac3.m2ts mpeg2.m2v \
+             h264_default.264 audio.ac3:--stream-parser; do
+  file=${entry%%:*} option=
+  [ "$file" != "$entry" ] && option=${entry#*:}
   out=$(mktemp -d)
-  DMX_WINE_TIMEOUT=120 "${run[@]}" "$exe" "Z:$data/$file" --out "Z:$out" > "$out/report.txt" 2>&1
+  DMX_WINE_TIMEOUT=120 "${run[@]}" "$exe" "Z:$data/$file" --out "Z:$out" $option > "$out/report.txt" 2>&1
   status=$?
   if [ $status -ne 0 ]; then
     echo "$file: exit $status"; cat "$out/report.txt"; failed=1; rm -rf "$out"; continue
