@@ -24,72 +24,13 @@
 #include "filter/DemuxerPinInput.h"
 #include "filter/DemuxerPinOutput.h"
 #include "platform/host/MemoryAsyncReader.h"
+#include "tests/filter/support/ReaderPin.h"
 
 namespace {
 
 void Check(bool ok) {
     if (!ok) __builtin_trap();
 }
-
-// The source's output pin: IAsyncReader over the in-memory reader.
-class ReaderPin : public CUnknown, public IPin, public IAsyncReader {
-public:
-    explicit ReaderPin(IAsyncReader* inner) : CUnknown("reader pin", nullptr), inner_(inner) {}
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (IsEqualGUID(riid, IID_IPin)) return GetInterface(static_cast<IPin*>(this), object);
-        if (IsEqualGUID(riid, IID_IAsyncReader)) return GetInterface(static_cast<IAsyncReader*>(this), object);
-        return CUnknown::NonDelegatingQueryInterface(riid, object);
-    }
-    HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Disconnect() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pin) override {
-        *pin = nullptr;
-        return VFW_E_NOT_CONNECTED;
-    }
-    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
-        *direction = PINDIR_OUTPUT;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EndOfStream() override { return E_UNEXPECTED; }
-    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
-    // Takes the filter's allocator, as a pull source does.
-    HRESULT STDMETHODCALLTYPE RequestAllocator(IMemAllocator* preferred, ALLOCATOR_PROPERTIES* properties,
-                                               IMemAllocator** actual) override {
-        if (preferred == nullptr || properties == nullptr || actual == nullptr) return E_POINTER;
-        ALLOCATOR_PROPERTIES got{};
-        const HRESULT hr = preferred->SetProperties(properties, &got);
-        if (FAILED(hr)) return hr;
-        preferred->AddRef();
-        *actual = preferred;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Request(IMediaSample* sample, DWORD_PTR user) override {
-        return inner_->Request(sample, user);
-    }
-    HRESULT STDMETHODCALLTYPE WaitForNext(DWORD timeout, IMediaSample** sample, DWORD_PTR* user) override {
-        return inner_->WaitForNext(timeout, sample, user);
-    }
-    HRESULT STDMETHODCALLTYPE SyncReadAligned(IMediaSample* sample) override { return inner_->SyncReadAligned(sample); }
-    HRESULT STDMETHODCALLTYPE SyncRead(LONGLONG position, LONG length, BYTE* buffer) override {
-        return inner_->SyncRead(position, length, buffer);
-    }
-    HRESULT STDMETHODCALLTYPE Length(LONGLONG* total, LONGLONG* available) override {
-        return inner_->Length(total, available);
-    }
-    HRESULT STDMETHODCALLTYPE BeginFlush() override { return inner_->BeginFlush(); }
-    HRESULT STDMETHODCALLTYPE EndFlush() override { return inner_->EndFlush(); }
-
-private:
-    IAsyncReader* const inner_;
-};
 
 // A downstream input pin that accepts any type and drops every sample.
 class DroppingPin : public CUnknown, public IPin, public IMemInputPin {
@@ -213,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DMX::DemuxerFilter* filter = MakeFilter((control & 1) != 0);
     filter->GetConfig()->subpictureSupport = (control & 2) != 0;
     auto* reader = new Host::MemoryAsyncReader(source.get(), length);
-    auto* sourcePin = new ReaderPin(reader);
+    auto* sourcePin = new FilterTest::ReaderPin(reader, FilterTest::ReaderPin::Allocator::Preferred);
     sourcePin->AddRef();
     CMediaType stream(&MEDIATYPE_Stream);
     DMX::DemuxerPinInput* input = filter->InputPin();
