@@ -80,6 +80,10 @@ std::vector<TSCase> Cases() {
         {"mpeg2_mp2_drop.ts", mpeg2Mp2},
         // ffmpeg keeps the duplicated packet, the continuity rule drops it.
         {"mpeg2_mp2_dup.ts", mpeg2Mp2, "mpeg2_mp2.ts"},
+        // Its PTS wraps past 2^33.
+        {"mp2_ptswrap.ts", {{"Audio (PID 256 @ Prog# 1)", 0}}},
+        {"seek_mpeg2_mp2.ts", mpeg2Mp2},
+        {"seek_h264_open.ts", {{"H264 (PID 256 @ Prog# 1)", 0}}},
     };
 }
 
