@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/graph/GraphSupport.h"
+#include "tests/parser/elementary/avs/AVSBuilder.h"
+#include "tests/parser/elementary/vc1/VC1Builder.h"
 #include "tests/support/TestData.h"
 
 namespace {
@@ -71,6 +73,16 @@ TEST(BarePlayback, ZeroBytesBeforeTheFirstHeaderAreAllThatIsLost) {
         source.insert(source.end(), file.begin(), file.end());
         ExpectPlaysWhole(c, source, file);
     }
+}
+
+// The parser tests' VC-1 and AVS fixtures, written as files.
+TEST(BarePlayback, TheVC1AndAVSFixturesPlayAsFiles) {
+    const BareCase vc1 = {"fixture.vc1", "VC1", false};
+    const Bytes vc1Bytes = VC1Fixture::Stream(VC1Fixture::FullSequence());
+    ExpectPlaysWhole(vc1, vc1Bytes, vc1Bytes);
+    const BareCase avs = {"fixture.avs", "AVS", false};
+    const Bytes avsBytes = AVSFixture::Stream(AVSFixture::Sequence(), 12);
+    ExpectPlaysWhole(avs, avsBytes, avsBytes);
 }
 
 }  // namespace
