@@ -194,9 +194,41 @@ INSTANTIATE_TEST_SUITE_P(Multiplexes, NavParserMuxTest,
                                            MuxCase{"dvd_ac3_lpcm_mp2.dvd.mpg", 0, 4}, MuxCase{"h264_ac3.vob", 0, 2},
                                            MuxCase{"mpeg4_mp2.vob", 0, 2, false}, MuxCase{"psmap_h264_mp2.mpg", 0, 2},
                                            MuxCase{"mpeg1_mp2.mpg", 0, 2}, MuxCase{"mpeg1_2mp2.mpg", 0, 3},
-                                           MuxCase{"mpeg1_vcd.mpg", 0, 2}),
+                                           MuxCase{"mpeg1_vcd.mpg", 0, 2}, MuxCase{"mpeg2_mp2_30s.ts", 0, 2},
+                                           MuxCase{"mpeg2_mp2_30s.vob", 0, 2}, MuxCase{"h264_aac_30s.ts", 0, 2},
+                                           MuxCase{"mpeg2_cgop_cut.ts", 0, 1}, MuxCase{"mpeg2_cgop_cut.vob", 0, 1}),
                          [](const auto& info) {
                              std::string n = info.param.name;
+                             for (char& ch : n) {
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return n;
+                         });
+
+// A bare elementary stream has no packets: every access unit is its own
+// packet position and untimed, and there is one per ffprobe packet.
+class NavParserBareTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NavParserBareTest, UnitsAreUntimedAtTheirOwnPositions) {
+    const std::string name = GetParam();
+    NavSource source(name);
+    source.Pass(0);
+    ASSERT_EQ(source.Recorders().size(), 1u);
+    const Recorder& r = *source.Recorders()[0];
+    EXPECT_TRUE(r.packets.empty());
+    const std::vector<ProbePacket> probe = ReadProbePackets(name);
+    EXPECT_EQ(r.units.size(), probe.size()) << name;
+    for (const Recorder::Unit& u : r.units) {
+        EXPECT_EQ(u.packetPosition, u.position);
+        EXPECT_EQ(u.time, DMX::TimeLine::kNone);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bare, NavParserBareTest,
+                         ::testing::Values("h264_15s.264", "h264_default.264", "mpeg2.m2v", "mpeg1.m1v", "mpeg4.m4v",
+                                           "h263_qcif.h263", "audio.mp2", "audio.ac3", "audio.aac"),
+                         [](const auto& info) {
+                             std::string n = info.param;
                              for (char& ch : n) {
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              }

@@ -59,8 +59,10 @@ void Feed(SPL::ParserProcessorBase& loop, const std::vector<uint8_t>& head) {
 using Ids = std::vector<SPL::StreamIdentifier>;
 
 template <typename P, typename C, typename S>
-std::unique_ptr<SPL::ParserProcessorBase> Bare(SPL::BaseNotify* listener, Ids* streams) {
+std::unique_ptr<SPL::ParserProcessorBase> Bare(SPL::BaseNotify* listener, Ids* streams,
+                                               const SPL::StreamIdentifier* bareId) {
     auto loop = std::make_unique<Loop<P, C, S>>();
+    if (bareId != nullptr) loop->GetStream().SetStreamId(*bareId);
     loop->GetStream().AddListener(listener);
     if (streams != nullptr) streams->push_back(loop->GetStream().GetStreamId());
     return loop;
@@ -119,7 +121,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }  // namespace
 
 std::unique_ptr<SPL::ParserProcessorBase> MakeLoop(Kind kind, const std::vector<uint8_t>& head,
-                                                   SPL::BaseNotify* listener, uint8_t packetSize, Ids* streams) {
+                                                   SPL::BaseNotify* listener, uint8_t packetSize, Ids* streams,
+                                                   const SPL::StreamIdentifier* bareId) {
     switch (kind) {
     case Kind::Transport: return Transport(head, listener, packetSize, streams);
     case Kind::Program:
@@ -129,16 +132,16 @@ std::unique_ptr<SPL::ParserProcessorBase> MakeLoop(Kind kind, const std::vector<
         return Container<SPL_PS::PSProgramStreamParser, SPL_SS::SSParserConsumer, SPL_SS::SSSystemStream>(head, listener, streams);
     case Kind::PVA:
         return Container<SPL_PVA::PVAParser, SPL_PVA::PVAParserConsumer, SPL_PVA::PVAStream>(head, listener, streams);
-    case Kind::MpegVideo: return Bare<SPL_VES::VESParser, SPL_VES::VESParserConsumer, SPL_VES::VESStream>(listener, streams);
-    case Kind::H264: return Bare<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, SPL_H264::H264Stream>(listener, streams);
+    case Kind::MpegVideo: return Bare<SPL_VES::VESParser, SPL_VES::VESParserConsumer, SPL_VES::VESStream>(listener, streams, bareId);
+    case Kind::H264: return Bare<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, SPL_H264::H264Stream>(listener, streams, bareId);
     case Kind::Mpeg4:
-        return Bare<SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer, SPL_MPEG4::MPEG4Stream>(listener, streams);
-    case Kind::VC1: return Bare<SPL_VC1::VC1Parser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>(listener, streams);
-    case Kind::H263: return Bare<SPL_H263::H263Parser, SPL_H263::H263ParserConsumer, SPL_H263::H263Stream>(listener, streams);
-    case Kind::AVS: return Bare<SPL_AVS::AVSParser, SPL_AVS::AVSParserConsumer, SPL_AVS::AVSStream>(listener, streams);
-    case Kind::MpegAudio: return Bare<SPL_AES::AESParser, SPL_AES::AESParserConsumer, SPL_AES::AESStream>(listener, streams);
-    case Kind::AC3: return Bare<SPL_AC3::AC3Parser, SPL_AC3::AC3ParserConsumer, SPL_AC3::AC3Stream>(listener, streams);
-    case Kind::AAC: return Bare<SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>(listener, streams);
+        return Bare<SPL_MPEG4::MPEG4Parser, SPL_MPEG4::MPEG4ParserConsumer, SPL_MPEG4::MPEG4Stream>(listener, streams, bareId);
+    case Kind::VC1: return Bare<SPL_VC1::VC1Parser, SPL_VC1::VC1ParserConsumer, SPL_VC1::VC1Stream>(listener, streams, bareId);
+    case Kind::H263: return Bare<SPL_H263::H263Parser, SPL_H263::H263ParserConsumer, SPL_H263::H263Stream>(listener, streams, bareId);
+    case Kind::AVS: return Bare<SPL_AVS::AVSParser, SPL_AVS::AVSParserConsumer, SPL_AVS::AVSStream>(listener, streams, bareId);
+    case Kind::MpegAudio: return Bare<SPL_AES::AESParser, SPL_AES::AESParserConsumer, SPL_AES::AESStream>(listener, streams, bareId);
+    case Kind::AC3: return Bare<SPL_AC3::AC3Parser, SPL_AC3::AC3ParserConsumer, SPL_AC3::AC3Stream>(listener, streams, bareId);
+    case Kind::AAC: return Bare<SPL_AAC::AACParser, SPL_AAC::AACParserConsumer, SPL_AAC::AACStream>(listener, streams, bareId);
     }
     return nullptr;
 }

@@ -34,10 +34,12 @@ enum class Kind {
 
 // head: the first bytes of the source (the containers' streams are
 // detected in them); listener: the navigation parser. streams (may be null)
-// receives the identifiers of the elementary streams found.
+// receives the identifiers of the elementary streams found. bareId (may be
+// null): the identifier a bare stream's record was given.
 std::unique_ptr<SPL::ParserProcessorBase> MakeLoop(Kind kind, const std::vector<uint8_t>& head,
                                                    SPL::BaseNotify* listener, uint8_t packetSize = 188,
-                                                   std::vector<SPL::StreamIdentifier>* streams = nullptr);
+                                                   std::vector<SPL::StreamIdentifier>* streams = nullptr,
+                                                   const SPL::StreamIdentifier* bareId = nullptr);
 
 // The kind and packet size of a tests/data stream by its name.
 struct SourceKind {
