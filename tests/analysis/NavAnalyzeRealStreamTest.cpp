@@ -78,7 +78,9 @@ bool Matches(const DMX::SRStream& stream, uint32_t id, bool transport) {
 
 class AnalysedSource {
 public:
-    AnalysedSource(const std::string& name, std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+    // host: the source to read (null: the bytes, through a logging reader).
+    AnalysedSource(const std::string& name, std::vector<uint8_t> bytes, IAsyncReader* host = nullptr)
+        : bytes_(std::move(bytes)) {
         const NavTest::SourceKind kind = NavTest::KindOf(name);
         transport_ = kind.kind == NavTest::Kind::Transport;
         if (transport_) {
@@ -105,7 +107,7 @@ public:
         }
         reader_ = new NavTest::LoggingReader(bytes_.data(), bytes_.size());
         auto loop = NavTest::MakeLoop(kind.kind, bytes_, &parser_, kind.packetSize, nullptr, bareId);
-        EXPECT_EQ(parser_.Open(DMX::InputStreamReader(reader_), loop.release()), S_OK);
+        EXPECT_EQ(parser_.Open(DMX::InputStreamReader(host != nullptr ? host : reader_), loop.release()), S_OK);
         parser_.SetBuffered(true);
     }
     ~AnalysedSource() {
@@ -137,6 +139,16 @@ public:
         return nullptr;
     }
     DMX::SRRoot& Root() { return root_; }
+    // What the analysis wrote, stream by stream.
+    std::vector<std::vector<int64_t>> Results() const {
+        std::list<DMX::SRStream*> streams;
+        root_.GetStreams(streams);
+        std::vector<std::vector<int64_t>> results;
+        for (const DMX::SRStream* s : streams) {
+            results.push_back({s->firstTime, s->lastTime, s->bitRate, s->measuredBitRate});
+        }
+        return results;
+    }
 
 private:
     std::vector<uint8_t> bytes_;
@@ -296,5 +308,50 @@ TEST(NavAnalyzeGrowingTest, AnalyzeTailFindsTheNewLastTime) {
     reader->Release();
     host->Release();
 }
+
+#ifdef _WIN32
+// Read through Wine's own File Source (Async), the analysis gives what it
+// gives over the bytes in memory.
+class NavAnalyzeWineTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NavAnalyzeWineTest, WinesFileSourceGivesTheSameAnalysis) {
+    const std::string name = GetParam();
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    IBaseFilter* filter = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(&filter)),
+              S_OK);
+    IFileSourceFilter* file = nullptr;
+    ASSERT_EQ(filter->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
+    std::string path = TestData::Path(name);
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    const std::wstring wide(path.begin(), path.end());
+    ASSERT_EQ(file->Load(wide.c_str(), nullptr), S_OK);
+    IEnumPins* pins = nullptr;
+    IPin* pin = nullptr;
+    ASSERT_EQ(filter->EnumPins(&pins), S_OK);
+    ASSERT_EQ(pins->Next(1, &pin, nullptr), S_OK);
+    IAsyncReader* reader = nullptr;
+    ASSERT_EQ(pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader)), S_OK);
+    {
+        AnalysedSource memory(name, TestData::ReadFile(name));
+        ASSERT_EQ(memory.Analyze(), S_OK);
+        AnalysedSource wine(name, TestData::ReadFile(name), reader);
+        ASSERT_EQ(wine.Analyze(), S_OK);
+        EXPECT_EQ(wine.Results(), memory.Results());
+    }
+    reader->Release();
+    pin->Release();
+    pins->Release();
+    file->Release();
+    filter->Release();
+    CoUninitialize();
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, NavAnalyzeWineTest,
+                         ::testing::Values("mpeg2_mp2_30s.ts", "h264_aac_30s.ts", "mpeg2_mp2_30s.vob", "h264_15s.264"));
+#endif  // _WIN32
 
 }  // namespace
