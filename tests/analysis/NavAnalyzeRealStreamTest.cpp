@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -308,6 +309,91 @@ TEST(NavAnalyzeGrowingTest, AnalyzeTailFindsTheNewLastTime) {
     reader->Release();
     host->Release();
 }
+
+// What the trace and the frames oracle say of a bare MPEG video stream's
+// group-of-pictures time codes: the first and the last time code, and the
+// display durations (ffprobe's repeat_pict, in half frames) of the pictures
+// coded after the last group header.
+struct TimeCodes {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    int gops = 0;
+    int64_t halvesAfterLast = 0;  // half frame periods
+};
+
+TimeCodes ReadTimeCodes(const std::string& name) {
+    TimeCodes codes;
+    std::ifstream trace(TestData::Path(name + ".trace.txt"));
+    std::string line;
+    int picturesAfterLast = 0;
+    int pictures = 0;
+    while (std::getline(trace, line)) {
+        if (line == "Picture Header") {
+            ++pictures;
+            ++picturesAfterLast;
+        } else if (line.find(" time_code ") != std::string::npos) {
+            const uint32_t value = static_cast<uint32_t>(std::stoul(line.substr(line.rfind('=') + 1)));
+            if (codes.gops++ == 0) codes.first = value;
+            codes.last = value;
+            picturesAfterLast = 0;
+        }
+    }
+    std::ifstream frames(TestData::Path(name + ".frames.csv"));
+    std::getline(frames, line);
+    while (std::getline(frames, line)) {
+        std::vector<std::string> f;
+        std::stringstream s(line);
+        std::string field;
+        while (std::getline(s, field, ',')) f.push_back(field);
+        if (f.size() < 13) continue;
+        if (std::stoi(f[8]) >= pictures - picturesAfterLast) codes.halvesAfterLast += 2 + std::stoi(f[12]);
+    }
+    return codes;
+}
+
+// The time of a 25-bit time code (drop_frame, hours, minutes, marker,
+// seconds, pictures) for a frame period: whole seconds at the nominal rate
+// (at the fractional one for drop-frame), pictures on top.
+int64_t TimeCodeTime(uint32_t code, int64_t period) {
+    const bool drop = (code >> 24) & 1;
+    const int64_t seconds = (((code >> 19) & 0x1F) * 60 + ((code >> 13) & 0x3F)) * 60 + ((code >> 6) & 0x3F);
+    double rate = 1e7 / static_cast<double>(period);
+    if (!drop) rate = std::ceil(rate - 0.01);
+    return (static_cast<int64_t>(std::ceil(static_cast<double>(seconds) * rate)) + (code & 0x3F)) * period;
+}
+
+class NavAnalyzeTimeCodeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NavAnalyzeTimeCodeTest, GroupTimeCodeTimesFollowTheTraceAndRepeatedFields) {
+    const std::string name = GetParam();
+    AnalysedSource source(name, TestData::ReadFile(name));
+    ASSERT_EQ(source.Analyze(), S_OK) << name;
+    std::list<DMX::SRStream*> streams;
+    source.Root().GetStreams(streams);
+    ASSERT_EQ(streams.size(), 1u);
+    auto* ves = dynamic_cast<DMX::SRStreamVES*>(streams.front());
+    ASSERT_NE(ves, nullptr);
+    const TimeCodes codes = ReadTimeCodes(name);
+    ASSERT_GT(codes.gops, 0);
+    const int64_t period = ves->frameDuration;
+    EXPECT_EQ(ves->intraPictures, 1);
+    EXPECT_EQ(ves->gopHeaders, 1);
+    EXPECT_EQ(ves->firstGopTime, TimeCodeTime(codes.first, period)) << name;
+    EXPECT_EQ(ves->lastGopTime, TimeCodeTime(codes.last, period) + codes.halvesAfterLast * period / 2) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BareMpegVideo, NavAnalyzeTimeCodeTest,
+                         ::testing::Values("mpeg2.m2v", "mpeg2_timecode.m2v", "mpeg2_dropframe.m2v",
+                                           "mpeg2_rff_progressive.m2v", "mpeg2_rff_interlaced.m2v",
+                                           "mpeg2_closed_b.m2v", "mpeg2_cgop_cut.m2v", "mpeg2_interlaced.m2v",
+                                           "mpeg2_g12_bf2.m2v"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& ch : n) {
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return n;
+                         });
 
 #ifdef _WIN32
 // Read through Wine's own File Source (Async), the analysis gives what it
