@@ -1,0 +1,253 @@
+// The transport-stream adapters on their own: the PCR clock samples, the
+// stream_type replacements, the kinds a PID's PES streams are expected to
+// be, and PES headers cut by the end of their transport packet, on a copy
+// of mpeg2_mp2.ts whose audio packets are re-cut, through the host graph.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "filter/adapters/DTSProgramStream.h"
+#include "filter/adapters/DTSTransportStream.h"
+#include "parser/containers/ts/TSTransportStreamParser.h"
+#include "parser/containers/ts/TSTransportStreamParserConsumer.h"
+#include "parser/framework/ParserProcessor.h"
+#include "parser/framework/StreamKind.h"
+#include "tests/filter/FilterTestSupport.h"
+#include "tests/filter/support/GraphRun.h"
+#include "tests/support/TestData.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using TSLoop = SPL::ParserProcessor<SPL_TS::TSTransportStreamParser, SPL_TS::TSTransportStreamParserConsumer,
+                                    DMX::DTSTransportStream>;
+
+// A packet of pid whose adaptation field carries only a PCR (27 MHz count).
+Bytes PCRPacket(uint16_t pid, uint64_t pcr) {
+    Bytes p(188, 0xFF);
+    p[0] = 0x47;
+    p[1] = static_cast<uint8_t>(pid >> 8);
+    p[2] = static_cast<uint8_t>(pid);
+    p[3] = 0x20;  // adaptation field only
+    p[4] = 183;
+    p[5] = 0x10;
+    const uint64_t base = pcr / 300;
+    const uint64_t extension = pcr % 300;
+    p[6] = static_cast<uint8_t>(base >> 25);
+    p[7] = static_cast<uint8_t>(base >> 17);
+    p[8] = static_cast<uint8_t>(base >> 9);
+    p[9] = static_cast<uint8_t>(base >> 1);
+    p[10] = static_cast<uint8_t>(((base & 1) << 7) | 0x7E | (extension >> 8));
+    p[11] = static_cast<uint8_t>(extension);
+    return p;
+}
+
+TEST(TransportStreamAdapter, ClockSamplesHoldTheLowestAndHighestPosition) {
+    TSLoop loop;
+    loop.GetParser().SetWindow(188);
+    loop.GetConsumer().SetPacketSize(188);
+    // Positions as a reader hands them: forwards, then back after a seek.
+    const struct {
+        uint64_t position;
+        uint64_t pcr;
+    } packets[] = {{1000, 27000000}, {500000, 54000000}, {300000, 40500000}, {200, 26000000}};
+    const struct {
+        int64_t firstPosition, firstTime, lastPosition, lastTime;
+    } expected[] = {
+        {1000, 10000000, 1000, 10000000},
+        {1000, 10000000, 500000, 20000000},
+        {1000, 10000000, 500000, 20000000},  // read backwards: neither moves
+        {200, 9629556, 500000, 20000000},    // lower still: the first moves
+    };
+    for (size_t i = 0; i < std::size(packets); ++i) {
+        const Bytes packet = PCRPacket(0x100, packets[i].pcr);
+        loop.ProcessEndOfInput(packets[i].position, packet.data(), static_cast<int32_t>(packet.size()), true, false);
+        const SPL::PairTimePosition& first = loop.GetStream().GetFirstClockSample();
+        const SPL::PairTimePosition& last = loop.GetStream().GetLastClockSample();
+        EXPECT_EQ(first.position, expected[i].firstPosition) << i;
+        EXPECT_EQ(first.time, expected[i].firstTime) << i;
+        EXPECT_EQ(last.position, expected[i].lastPosition) << i;
+        EXPECT_EQ(last.time, expected[i].lastTime) << i;
+    }
+}
+
+TEST(TransportStreamAdapter, StreamTypesAreReplacedByTheTableAlone) {
+    DMX::DTSTransportStream stream;
+    EXPECT_EQ(stream.MapStreamType(0x06, 0x100), 0x06);
+    stream.SetStreamTypeMap({{0x06, 0x81}, {0x87, 0x81}});
+    EXPECT_EQ(stream.MapStreamType(0x06, 0x100), 0x81);
+    EXPECT_EQ(stream.MapStreamType(0x06, 0x1FFF), 0x81);
+    EXPECT_EQ(stream.MapStreamType(0x87, 0x101), 0x81);
+    EXPECT_EQ(stream.MapStreamType(0x02, 0x100), 0x02);
+    stream.SetStreamTypeMap({});
+    EXPECT_EQ(stream.MapStreamType(0x06, 0x100), 0x06);
+    // Without a handler no PID stream is made.
+    EXPECT_EQ(stream.CreatePIDStream(0x100, 1, 0x02, SPL::StreamKind_MPEGVideo), nullptr);
+}
+
+// Keeps the kind each new PES stream of the PID would be detected as.
+class KindProbe : public DMX::DTSProgramStream {
+public:
+    SPL_PS::PSStreamDetector* CreateDetector(const SPL::StreamIdentifier& /*identifier*/, uint32_t kind) override {
+        kinds.push_back(kind);
+        return nullptr;
+    }
+    std::vector<uint32_t> kinds;
+};
+
+TEST(TransportStreamAdapter, ExpectedKindsOfAPIDsStreams) {
+    const struct {
+        uint8_t streamId;
+        uint8_t streamType;
+        uint32_t forced;
+        uint32_t kind;  // 0: no placeholder
+    } cases[] = {
+        {0xBD, 0x81, 0, SPL::StreamKind_AC3},  // private_stream_1, AC-3 by stream_type
+        {0xBD, 0x06, 0, SPL::StreamKind_AC3},  // the same by its stream_id
+        {0xE0, 0x1B, 0, SPL::StreamKind_H264},
+        {0xC0, 0x0F, 0, SPL::StreamKind_AACADTS},
+        {0xE0, 0x00, 0, SPL::StreamKind_MPEGVideo},
+        {0xC0, 0x00, 0, SPL::StreamKind_MPEGAudio},
+        {0xBD, 0x06, SPL::StreamKind_DTS, SPL::StreamKind_DTS},  // a forced kind wins
+        {0xFA, 0x00, 0, 0},
+    };
+    for (const auto& c : cases) {
+        KindProbe probe;
+        SPL::StreamIdentifier pid;
+        pid.Set(1, 0, 0, 0x100, 1);
+        probe.SetStreamInfo(pid, c.streamType, c.forced);
+        SPL::StreamIdentifier id;
+        id.Set(0, c.streamId, 0, 0, 0);
+        probe.CompleteStreamId(id);
+        EXPECT_EQ(id.pid, 0x100u);
+        EXPECT_EQ(id.program, 1u);
+        EXPECT_EQ(id.pidMode, 1);
+        EXPECT_EQ(probe.CreateStreamForId(id), nullptr);
+        if (c.kind == 0) {
+            EXPECT_TRUE(probe.kinds.empty()) << int(c.streamId);
+        } else {
+            ASSERT_EQ(probe.kinds.size(), 1u) << int(c.streamId);
+            EXPECT_EQ(probe.kinds[0], c.kind) << int(c.streamId) << " " << int(c.streamType);
+        }
+    }
+}
+
+// ---- cut PES headers ----
+
+struct Packet {
+    size_t at;
+    uint16_t pid;
+    bool unitStart;
+    uint8_t control;
+    size_t payload;
+};
+
+std::vector<Packet> Walk(const Bytes& file) {
+    std::vector<Packet> packets;
+    for (size_t at = 0; at + 188 <= file.size(); at += 188) {
+        const uint8_t* p = file.data() + at;
+        const uint8_t control = (p[3] >> 4) & 3;
+        const size_t payload = (control & 2) ? 5 + p[4] : 4;
+        packets.push_back({at, static_cast<uint16_t>(((p[1] & 0x1F) << 8) | p[2]), (p[1] & 0x40) != 0, control,
+                           payload});
+    }
+    return packets;
+}
+
+// A packet of pid carrying exactly payload (at most 183 bytes) behind an
+// adaptation field of stuffing.
+Bytes Stuffed(uint16_t pid, bool unitStart, uint8_t counter, const uint8_t* payload, size_t size) {
+    Bytes p(188, 0xFF);
+    p[0] = 0x47;
+    p[1] = static_cast<uint8_t>((unitStart ? 0x40 : 0) | (pid >> 8));
+    p[2] = static_cast<uint8_t>(pid);
+    p[3] = static_cast<uint8_t>(0x30 | (counter & 0x0F));
+    p[4] = static_cast<uint8_t>(183 - size);
+    if (p[4] > 0) p[5] = 0x00;
+    std::copy(payload, payload + size, p.begin() + static_cast<std::ptrdiff_t>(188 - size));
+    return p;
+}
+
+// mpeg2_mp2.ts with every audio PES packet's first transport packet split
+// in two: the first cut bytes of the PES header, then the rest; the PID's
+// continuity counters are renumbered.
+Bytes CutHeaders(const Bytes& file, uint16_t pid, size_t cut) {
+    Bytes out;
+    uint8_t counter = 0;
+    bool counting = false;
+    for (const Packet& p : Walk(file)) {
+        const uint8_t* bytes = file.data() + p.at;
+        if (p.pid != pid) {
+            out.insert(out.end(), bytes, bytes + 188);
+            continue;
+        }
+        if (!counting) {
+            counter = bytes[3] & 0x0F;
+            counting = true;
+        }
+        const size_t size = 188 - p.payload;
+        if (p.unitStart && (p.control & 1) && size > cut) {
+            const Bytes a = Stuffed(pid, true, counter++, bytes + p.payload, cut);
+            const Bytes b = Stuffed(pid, false, counter++, bytes + p.payload + cut, size - cut);
+            out.insert(out.end(), a.begin(), a.end());
+            out.insert(out.end(), b.begin(), b.end());
+            continue;
+        }
+        Bytes copy(bytes, bytes + 188);
+        copy[3] = static_cast<uint8_t>((copy[3] & 0xF0) | (counter++ & 0x0F));
+        out.insert(out.end(), copy.begin(), copy.end());
+    }
+    return out;
+}
+
+// The PID's payloads joined from its first unit start.
+Bytes PayloadsOf(const Bytes& file, uint16_t pid) {
+    Bytes bytes;
+    bool started = false;
+    for (const Packet& p : Walk(file)) {
+        if (p.pid != pid || !(p.control & 1) || p.payload >= 188) continue;
+        started = started || p.unitStart;
+        if (started) bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(p.at + p.payload),
+                                  file.begin() + static_cast<std::ptrdiff_t>(p.at + 188));
+    }
+    return bytes;
+}
+
+class CutHeaderGraph : public FilterTest::FilterFixture {};
+
+TEST_F(CutHeaderGraph, APESHeaderCutByItsTransportPacketPlaysWhole) {
+    const Bytes file = TestData::ReadFile("mpeg2_mp2.ts");
+    const TestData::OracleStream audio = TestData::ReadStreamsOracle("mpeg2_mp2.ts").at(1);
+    // Inside the start code, before the flags, inside the PTS.
+    for (size_t cut : {size_t{2}, size_t{6}, size_t{11}}) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        const Bytes copy = CutHeaders(file, 257, cut);
+        ASSERT_GT(copy.size(), file.size());
+        const GraphRun::Result plain = GraphRun::Play(copy, "cut.ts");
+        ASSERT_EQ(plain.connect, S_OK);
+        const GraphRun::Pin* pin = plain.Find(L"Audio (PID 257 @ Prog# 1)");
+        ASSERT_NE(pin, nullptr);
+        EXPECT_EQ(pin->record.data.size(), audio.bytes);
+        EXPECT_EQ(TestData::Sha256Hex(pin->record.data.data(), pin->record.data.size()), audio.sha256);
+
+        // As MPEG-2 PES: the header pieces where they lie, nothing from a
+        // copy. The first packet's header pieces carry no time (its PTS is
+        // only known once the header is whole), and the pin delivers nothing
+        // before a timed record: that packet starts at its payload.
+        GraphRun::Options options;
+        options.pes = true;
+        const GraphRun::Result pes = GraphRun::Play(copy, "cut.ts", options);
+        ASSERT_EQ(pes.connect, S_OK);
+        const GraphRun::Pin* pesPin = pes.Find(L"Audio (PID 257 @ Prog# 1)");
+        ASSERT_NE(pesPin, nullptr);
+        Bytes expected = PayloadsOf(copy, 257);
+        ASSERT_GT(expected.size(), 9u);
+        expected.erase(expected.begin(), expected.begin() + 9 + expected[8]);
+        EXPECT_EQ(pesPin->record.data.size(), expected.size());
+        EXPECT_TRUE(pesPin->record.data == expected);
+    }
+}
+
+}  // namespace
