@@ -18,36 +18,15 @@
 #include "platform/host/MemoryAsyncReader.h"
 #include "tests/navigation/support/NavRecorder.h"
 #include "tests/navigation/support/NavTestLoops.h"
+#include "tests/navigation/support/ProbePackets.h"
 #include "tests/support/TestData.h"
 
 namespace {
 
 using NavTest::Recorder;
 
-struct ProbePacket {
-    int stream;
-    bool timed;
-    int64_t pts;
-    int64_t pos;
-};
-
-std::vector<ProbePacket> ReadProbePackets(const std::string& name) {
-    std::vector<ProbePacket> packets;
-    std::ifstream in(TestData::Path(name + ".probe.csv"));
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        std::string field;
-        while (std::getline(s, field, ',')) f.push_back(field);
-        if (f.size() < 11 || f[0] != "packet") continue;
-        packets.push_back({std::stoi(f[2]), f[3] != "N/A", f[3] == "N/A" ? 0 : std::stoll(f[3]),
-                           f[10] == "N/A" ? -1 : std::stoll(f[10])});
-    }
-    return packets;
-}
-
-int64_t ToTime(int64_t pts) { return ((pts & ((int64_t{1} << 33) - 1)) * 2000 + 9) / 18; }
+using NavTest::ProbePacket;
+using NavTest::ReadProbePackets;
 
 // One navigation parser over a whole file held in memory, a recorder per stream.
 class NavSource {
@@ -105,36 +84,17 @@ TEST_P(NavParserMuxTest, TimedPacketsAreFfprobesAndUnitsCountItsPackets) {
     NavSource source(c.name);
     source.Pass(0);
     const std::vector<ProbePacket> probe = ReadProbePackets(c.name);
-    std::map<int, std::vector<Recorder::Packet>> expected;
+    const auto expected = NavTest::ExpectedTimedPackets(probe, c.positionShift);
     std::map<int, int> counts;
-    for (const ProbePacket& p : probe) {
-        ++counts[p.stream];
-        if (!p.timed || p.pos < 0) continue;
-        auto& list = expected[p.stream];
-        bool seen = false;
-        for (const auto& e : list) seen = seen || e.position == p.pos + c.positionShift;
-        if (!seen) list.push_back({p.pos + c.positionShift, ToTime(p.pts)});
-    }
+    for (const ProbePacket& p : probe) ++counts[p.stream];
     int matched = 0;
     for (const auto& recorder : source.Recorders()) {
         const std::vector<Recorder::Packet> timed = recorder->TimedPackets();
         if (timed.empty()) continue;
-        for (auto& [index, list] : expected) {
+        for (const auto& [index, list] : expected) {
             if (list.empty() || list.front().position != timed.front().position) continue;
             ++matched;
-            // ffprobe gives a packet without PTS an interpolated one: there
-            // the packet must be recorded untimed.
-            std::map<int64_t, int64_t> recorded;
-            for (const Recorder::Packet& p : recorder->packets) recorded.emplace(p.position, p.time);
-            size_t timedInList = 0;
-            for (const Recorder::Packet& e : list) {
-                auto it = recorded.find(e.position);
-                ASSERT_NE(it, recorded.end()) << c.name << " stream " << index << " packet at " << e.position;
-                if (it->second == DMX::TimeLine::kNone) continue;
-                EXPECT_EQ(it->second, e.time) << c.name << " stream " << index << " packet at " << e.position;
-                ++timedInList;
-            }
-            EXPECT_EQ(timedInList, timed.size()) << c.name << " stream " << index << ": timed packets ffprobe lacks";
+            NavTest::ExpectPacketsAsProbe(*recorder, list, std::string(c.name) + " stream " + std::to_string(index));
             if (!recorder->units.empty() && c.countUnits) {
                 EXPECT_EQ(static_cast<int>(recorder->units.size()), counts[index]) << c.name << " stream " << index;
             }
