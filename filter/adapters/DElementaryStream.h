@@ -21,7 +21,9 @@
 #include "filter/DemuxerFilter.h"
 #include "filter/DemuxerPinOutput.h"
 #include "filter/adapters/PayloadTarget.h"
+#include "filter/adapters/StreamBinding.h"
 #include "navigation/SRStream.h"
+#include "parser/framework/BaseEvent.h"
 #include "parser/framework/ConsumeInfo.h"
 #include "platform/DShow.h"
 
@@ -41,6 +43,16 @@ public:
     int64_t GetPendingStart() const { return pendingStart_; }
 
 protected:
+    // OnData over a header event's bytes (the header's first byte to the end
+    // of the loop's data); true for none.
+    bool TakeEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
+        if (event == nullptr) {
+            return true;
+        }
+        return this->OnData(event->GetPosition(), event->GetData(), static_cast<int32_t>(event->GetSize()), info,
+                            false);
+    }
+
     // Takes size bytes at data, and every later byte, as this stream's; the
     // bytes go out as one record when there is a pin. False when nothing
     // was delivered (no pin, nothing to deliver): the caller's timing state
@@ -89,7 +101,7 @@ protected:
         }
         pin->AddMediaType(type);
         Attach(dispatcher, pin);
-        filter->OnStreamAdded(pin, owned.release());
+        StreamBinding::Announce(dispatcher, pin, owned.release());
         return S_OK;
     }
 

@@ -39,31 +39,27 @@ void DH264Stream::Reset() {
     H264Stream::Reset();
 }
 
-bool DH264Stream::Deliver(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    return OnData(event->GetPosition(), event->GetData(), static_cast<int32_t>(event->GetSize()), info, false);
-}
-
 bool DH264Stream::OnSeqParSet(SPL::BaseEventParser<SPL_H264::H264HdrSeqParSet>* event, SPL::ConsumeInfo* info) {
     if (event->GetHeader() != nullptr) {
         SetSequenceParameterSet(*event->GetHeader());
     }
-    return Deliver(event, info);
+    return TakeEvent(event, info);
 }
 
 bool DH264Stream::OnPictParSet(SPL::BaseEventParser<SPL_H264::H264HdrPictParSet>* event, SPL::ConsumeInfo* info) {
-    return Deliver(event, info);
+    return TakeEvent(event, info);
 }
 
 bool DH264Stream::OnSEI(SPL::BaseEventParser<SPL_H264::H264HdrSEI>* event, SPL::ConsumeInfo* info) {
-    return Deliver(event, info);
+    return TakeEvent(event, info);
 }
 
 bool DH264Stream::OnAccessUD(SPL::BaseEventParser<SPL_H264::H264HdrAccessUD>* event, SPL::ConsumeInfo* info) {
-    return Deliver(event, info);
+    return TakeEvent(event, info);
 }
 
 bool DH264Stream::OnFiller(SPL::BaseEventParser<SPL_H264::H264HdrFiller>* event, SPL::ConsumeInfo* info) {
-    return Deliver(event, info);
+    return TakeEvent(event, info);
 }
 
 bool DH264Stream::OnSlice(SPL::BaseEventParser<SPL_H264::H264HdrSlice>* event, SPL::ConsumeInfo* info) {
@@ -85,7 +81,7 @@ bool DH264Stream::OnSlice(SPL::BaseEventParser<SPL_H264::H264HdrSlice>* event, S
             }
         }
     }
-    return Deliver(event, info);
+    return TakeEvent(event, info);
 }
 
 }  // namespace DMX

@@ -38,8 +38,6 @@ public:
     int64_t GetFrameDuration() const { return frameDuration_; }
 
 private:
-    bool Deliver(SPL::BaseEvent* event, SPL::ConsumeInfo* info);
-
     int64_t baseTime_ = 0;
     uint8_t timed_ = 1;
     int64_t runningTime_ = 0;

@@ -19,12 +19,7 @@ namespace DMX {
 template <class Stream, bool timedWithStart>
 class DStreamAnyHeader : public DElementaryStream<Stream> {
 public:
-    bool OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) override {
-        if (event == nullptr) {
-            return true;
-        }
-        return OnData(event->GetPosition(), event->GetData(), static_cast<int32_t>(event->GetSize()), info, false);
-    }
+    bool OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) override { return this->TakeEvent(event, info); }
     bool OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
                 bool /*discontinuity*/) override {
         const int64_t start = this->pendingStart_;

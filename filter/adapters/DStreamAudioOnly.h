@@ -21,12 +21,7 @@ class DStreamAudioOnly : public DElementaryStream<Stream> {
 public:
     // Every header event, whatever its kind: its bytes to the end of the
     // loop's data.
-    bool OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) override {
-        if (event == nullptr) {
-            return true;
-        }
-        return OnData(event->GetPosition(), event->GetData(), static_cast<int32_t>(event->GetSize()), info, false);
-    }
+    bool OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) override { return this->TakeEvent(event, info); }
     bool OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
                 bool /*discontinuity*/) override {
         if (this->Take(position, data, size, info, 1, this->pendingStart_)) {

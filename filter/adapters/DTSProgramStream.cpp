@@ -1,7 +1,6 @@
 #include "filter/adapters/DTSProgramStream.h"
 
 #include "parser/containers/ts/TSProgramStream.h"
-#include "parser/framework/StreamKind.h"
 
 namespace DMX {
 
@@ -22,15 +21,7 @@ SPL_PS::PSStreamDetector* DTSProgramStream::CreateStreamForId(const SPL::StreamI
     if (!detectorsOn_) {
         return nullptr;
     }
-    const uint32_t kind = SPL_TS::TSProgramStream::ExpectedKind(identifier.streamId, streamType_, forcedKind_);
-    if (kind == SPL::StreamKind_Unknown) {
-        return nullptr;
-    }
-    SPL_PS::PSStreamDetector* placeholder = CreateDetector(identifier, kind);
-    if (placeholder != nullptr) {
-        AddChild(placeholder);
-    }
-    return placeholder;
+    return SPL_TS::TSProgramStream::CreatePlaceholder(*this, identifier, streamType_, forcedKind_);
 }
 
 }  // namespace DMX

@@ -7,28 +7,10 @@
 #include "filter/adapters/DTSStreamPIDSL.h"
 #include "filter/adapters/NewStream.h"
 #include "filter/adapters/PayloadTarget.h"
-#include "parser/containers/mpeg4/MPEG4DescriptorDecoderConfig.h"
 #include "parser/containers/ts/TSAdaptationField.h"
 #include "parser/containers/ts/TSStreamPIDSL.h"
-#include "parser/framework/StreamKind.h"
 
 namespace DMX {
-
-namespace {
-
-// The kind an SL PID is made with, from its ES descriptor's streamType.
-uint8_t SLCodeOf(const SPL_MPEG4::MPEG4DescriptorES& es) {
-    switch (es.decoderConfig.streamType) {
-        case SPL_MPEG4::MPEG4DescriptorDecoderConfig::kStreamTypeAudio:
-            return SPL::StreamKind_MPEG4AudioSL;
-        case SPL_MPEG4::MPEG4DescriptorDecoderConfig::kStreamTypeVisual:
-            return SPL::StreamKind_Unhandled;
-        default:
-            return 0;
-    }
-}
-
-}  // namespace
 
 bool DTSTransportStream::OnPacket(PacketEvent* event, SPL::ConsumeInfo* info) {
     const SPL_TS::TSPacketHdr* header = event != nullptr ? event->GetHeader() : nullptr;
@@ -59,7 +41,7 @@ SPL_TS::TSStreamPIDBase* DTSTransportStream::CreatePIDStream(uint16_t pid, uint1
         if (es == nullptr) {
             return nullptr;
         }
-        streamType = SLCodeOf(*es);
+        streamType = SLKindOf(*es);
         kind = 0;
         stream = NewStream<DTSStreamPIDSL>(handler_, pid, programNumber, streamType, *es);
     } else {

@@ -38,16 +38,12 @@ void DVC1Stream::Reset() {
     pendingStart_ = 0;
 }
 
-bool DVC1Stream::Deliver(SPL::BaseEvent* event, SPL::ConsumeInfo* info) {
-    return OnData(event->GetPosition(), event->GetData(), static_cast<int32_t>(event->GetSize()), info, false);
-}
-
 bool DVC1Stream::OnEntryPoint(SPL_VC1::VC1EntryPointEvent* event, SPL::ConsumeInfo* info) {
-    return Deliver(event, info);
+    return TakeEvent(event, info);
 }
 
 bool DVC1Stream::OnSequenceLayer(SPL_VC1::VC1SequenceLayerEvent* event, SPL::ConsumeInfo* info) {
-    return Deliver(event, info);
+    return TakeEvent(event, info);
 }
 
 bool DVC1Stream::OnPictureLayer(SPL_VC1::VC1PictureLayerEvent* event, SPL::ConsumeInfo* info) {
@@ -55,7 +51,7 @@ bool DVC1Stream::OnPictureLayer(SPL_VC1::VC1PictureLayerEvent* event, SPL::Consu
     if (pendingStart_ != kNone) {
         pendingStart_ += frameDuration_;
     }
-    return Deliver(event, info);
+    return TakeEvent(event, info);
 }
 
 }  // namespace DMX

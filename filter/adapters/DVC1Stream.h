@@ -28,8 +28,6 @@ public:
     void SetFrameDuration(int32_t duration) { frameDuration_ = duration; }
 
 private:
-    bool Deliver(SPL::BaseEvent* event, SPL::ConsumeInfo* info);
-
     int32_t frameDuration_ = 0;
 };
 

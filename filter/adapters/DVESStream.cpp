@@ -39,7 +39,7 @@ bool DVESStream::OnSeqHdr(SPL_VES::VESSeqHdrEvent* event, SPL::ConsumeInfo* info
     if (event->GetHeader() != nullptr) {
         SetFramePeriod(event->GetHeader()->framePeriod);
     }
-    return OnData(event->GetPosition(), event->GetData(), static_cast<int32_t>(event->GetSize()), info, false);
+    return TakeEvent(event, info);
 }
 
 bool DVESStream::OnSeqExt(SPL_VES::VESSeqExtEvent* event, SPL::ConsumeInfo* info) {
@@ -70,7 +70,7 @@ bool DVESStream::OnPictureHdr(SPL_VES::VESPictureHdrEvent* event, SPL::ConsumeIn
         pendingStart_ = baseTime_;
     }
     pictureDuration_ = framePeriod_;
-    return OnData(event->GetPosition(), event->GetData(), static_cast<int32_t>(event->GetSize()), info, false);
+    return TakeEvent(event, info);
 }
 
 bool DVESStream::OnPictureCodingExt(SPL_VES::VESPictureCodingExtEvent* event, SPL::ConsumeInfo* /*info*/) {

@@ -1,11 +1,9 @@
 // The transport-stream adapters on their own: the PCR clock samples, the
-// stream_type replacements, the kinds a PID's PES streams are expected to
-// be, and PES headers cut by the end of their transport packet, on a copy
-// of mpeg2_mp2.ts whose audio packets are re-cut, through the host graph.
+// stream_type replacements and the kinds a PID's PES streams are expected
+// to be.
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "filter/adapters/DTSProgramStream.h"
@@ -14,9 +12,6 @@
 #include "parser/containers/ts/TSTransportStreamParserConsumer.h"
 #include "parser/framework/ParserProcessor.h"
 #include "parser/framework/StreamKind.h"
-#include "tests/filter/FilterTestSupport.h"
-#include "tests/filter/support/GraphRun.h"
-#include "tests/support/TestData.h"
 
 namespace {
 
@@ -131,122 +126,6 @@ TEST(TransportStreamAdapter, ExpectedKindsOfAPIDsStreams) {
             ASSERT_EQ(probe.kinds.size(), 1u) << int(c.streamId);
             EXPECT_EQ(probe.kinds[0], c.kind) << int(c.streamId) << " " << int(c.streamType);
         }
-    }
-}
-
-// ---- cut PES headers ----
-
-struct Packet {
-    size_t at;
-    uint16_t pid;
-    bool unitStart;
-    uint8_t control;
-    size_t payload;
-};
-
-std::vector<Packet> Walk(const Bytes& file) {
-    std::vector<Packet> packets;
-    for (size_t at = 0; at + 188 <= file.size(); at += 188) {
-        const uint8_t* p = file.data() + at;
-        const uint8_t control = (p[3] >> 4) & 3;
-        const size_t payload = (control & 2) ? 5 + p[4] : 4;
-        packets.push_back({at, static_cast<uint16_t>(((p[1] & 0x1F) << 8) | p[2]), (p[1] & 0x40) != 0, control,
-                           payload});
-    }
-    return packets;
-}
-
-// A packet of pid carrying exactly payload (at most 183 bytes) behind an
-// adaptation field of stuffing.
-Bytes Stuffed(uint16_t pid, bool unitStart, uint8_t counter, const uint8_t* payload, size_t size) {
-    Bytes p(188, 0xFF);
-    p[0] = 0x47;
-    p[1] = static_cast<uint8_t>((unitStart ? 0x40 : 0) | (pid >> 8));
-    p[2] = static_cast<uint8_t>(pid);
-    p[3] = static_cast<uint8_t>(0x30 | (counter & 0x0F));
-    p[4] = static_cast<uint8_t>(183 - size);
-    if (p[4] > 0) p[5] = 0x00;
-    std::copy(payload, payload + size, p.begin() + static_cast<std::ptrdiff_t>(188 - size));
-    return p;
-}
-
-// mpeg2_mp2.ts with every audio PES packet's first transport packet split
-// in two: the first cut bytes of the PES header, then the rest; the PID's
-// continuity counters are renumbered.
-Bytes CutHeaders(const Bytes& file, uint16_t pid, size_t cut) {
-    Bytes out;
-    uint8_t counter = 0;
-    bool counting = false;
-    for (const Packet& p : Walk(file)) {
-        const uint8_t* bytes = file.data() + p.at;
-        if (p.pid != pid) {
-            out.insert(out.end(), bytes, bytes + 188);
-            continue;
-        }
-        if (!counting) {
-            counter = bytes[3] & 0x0F;
-            counting = true;
-        }
-        const size_t size = 188 - p.payload;
-        if (p.unitStart && (p.control & 1) && size > cut) {
-            const Bytes a = Stuffed(pid, true, counter++, bytes + p.payload, cut);
-            const Bytes b = Stuffed(pid, false, counter++, bytes + p.payload + cut, size - cut);
-            out.insert(out.end(), a.begin(), a.end());
-            out.insert(out.end(), b.begin(), b.end());
-            continue;
-        }
-        Bytes copy(bytes, bytes + 188);
-        copy[3] = static_cast<uint8_t>((copy[3] & 0xF0) | (counter++ & 0x0F));
-        out.insert(out.end(), copy.begin(), copy.end());
-    }
-    return out;
-}
-
-// The PID's payloads joined from its first unit start.
-Bytes PayloadsOf(const Bytes& file, uint16_t pid) {
-    Bytes bytes;
-    bool started = false;
-    for (const Packet& p : Walk(file)) {
-        if (p.pid != pid || !(p.control & 1) || p.payload >= 188) continue;
-        started = started || p.unitStart;
-        if (started) bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(p.at + p.payload),
-                                  file.begin() + static_cast<std::ptrdiff_t>(p.at + 188));
-    }
-    return bytes;
-}
-
-class CutHeaderGraph : public FilterTest::FilterFixture {};
-
-TEST_F(CutHeaderGraph, APESHeaderCutByItsTransportPacketPlaysWhole) {
-    const Bytes file = TestData::ReadFile("mpeg2_mp2.ts");
-    const TestData::OracleStream audio = TestData::ReadStreamsOracle("mpeg2_mp2.ts").at(1);
-    // Inside the start code, before the flags, inside the PTS.
-    for (size_t cut : {size_t{2}, size_t{6}, size_t{11}}) {
-        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
-        const Bytes copy = CutHeaders(file, 257, cut);
-        ASSERT_GT(copy.size(), file.size());
-        const GraphRun::Result plain = GraphRun::Play(copy, "cut.ts");
-        ASSERT_EQ(plain.connect, S_OK);
-        const GraphRun::Pin* pin = plain.Find(L"Audio (PID 257 @ Prog# 1)");
-        ASSERT_NE(pin, nullptr);
-        EXPECT_EQ(pin->record.data.size(), audio.bytes);
-        EXPECT_EQ(TestData::Sha256Hex(pin->record.data.data(), pin->record.data.size()), audio.sha256);
-
-        // As MPEG-2 PES: the header pieces where they lie, nothing from a
-        // copy. The first packet's header pieces carry no time (its PTS is
-        // only known once the header is whole), and the pin delivers nothing
-        // before a timed record: that packet starts at its payload.
-        GraphRun::Options options;
-        options.pes = true;
-        const GraphRun::Result pes = GraphRun::Play(copy, "cut.ts", options);
-        ASSERT_EQ(pes.connect, S_OK);
-        const GraphRun::Pin* pesPin = pes.Find(L"Audio (PID 257 @ Prog# 1)");
-        ASSERT_NE(pesPin, nullptr);
-        Bytes expected = PayloadsOf(copy, 257);
-        ASSERT_GT(expected.size(), 9u);
-        expected.erase(expected.begin(), expected.begin() + 9 + expected[8]);
-        EXPECT_EQ(pesPin->record.data.size(), expected.size());
-        EXPECT_TRUE(pesPin->record.data == expected);
     }
 }
 

@@ -1,4 +1,5 @@
-// Bare video and bare audio through the native host graph: one pin, whose
+// Bare video and bare audio through the demultiplexer (bare audio: the
+// stream parser) in the host graph (dmxgraph's runner): one pin, whose
 // bytes are the file from its first delivering header (the whole file for
 // these streams), the first sample stamped 0 (MPEG-4's record is untimed,
 // but carries the start too), every later one without a start.
@@ -8,15 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/filter/FilterTestSupport.h"
-#include "tests/filter/support/GraphRun.h"
+#include "tests/graph/GraphSupport.h"
 #include "tests/support/TestData.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class BareGraph : public FilterTest::FilterFixture {};
 
 struct BareCase {
     const char* file;
@@ -25,14 +23,13 @@ struct BareCase {
 };
 
 void ExpectPlaysWhole(const BareCase& c, const Bytes& source, const Bytes& expected) {
-    GraphRun::Options options;
+    DmxGraph::Options options;
     options.streamParser = c.streamParser;
-    const GraphRun::Result result = GraphRun::Play(source, c.file, options);
-    ASSERT_EQ(result.connect, S_OK);
-    EXPECT_TRUE(result.ended);
+    const DmxGraph::Result result = GraphTest::Play(source, c.file, options);
+    ASSERT_EQ(result.hr, S_OK) << result.failed;
     ASSERT_EQ(result.pins.size(), 1u);
-    const GraphRun::Pin& pin = result.pins.front();
-    EXPECT_EQ(pin.name, GraphRun::Wide(c.name));
+    const DmxGraph::PinResult& pin = result.pins.front();
+    EXPECT_EQ(pin.name, c.name);
     EXPECT_EQ(pin.record.data.size(), expected.size());
     EXPECT_TRUE(pin.record.data == expected);
     ASSERT_FALSE(pin.record.samples.empty());
@@ -58,7 +55,7 @@ const BareCase kCases[] = {
     {"audio.aac", "AAC", true},
 };
 
-TEST_F(BareGraph, OnePinPlaysTheWholeFileWithOneStart) {
+TEST(BarePlayback, OnePinPlaysTheWholeFileWithOneStart) {
     for (const BareCase& c : kCases) {
         SCOPED_TRACE(c.file);
         const Bytes file = TestData::ReadFile(c.file);
@@ -66,7 +63,7 @@ TEST_F(BareGraph, OnePinPlaysTheWholeFileWithOneStart) {
     }
 }
 
-TEST_F(BareGraph, ZeroBytesBeforeTheFirstHeaderAreAllThatIsLost) {
+TEST(BarePlayback, ZeroBytesBeforeTheFirstHeaderAreAllThatIsLost) {
     for (const BareCase& c : kCases) {
         SCOPED_TRACE(c.file);
         const Bytes file = TestData::ReadFile(c.file);

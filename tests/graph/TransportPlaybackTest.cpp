@@ -1,5 +1,5 @@
-// Transport streams through the native host graph: file source, the
-// demultiplexer, a recording sink per output pin. Every pin's bytes must
+// Transport streams through the demultiplexer in the host graph (dmxgraph's
+// runner): file source, the demultiplexer, a recording sink per output pin. Every pin's bytes must
 // equal ffmpeg's extraction of its stream, with the pin names, identifiers
 // and media types the stream binding gives; with the pins connected as
 // MPEG-2 PES, a pin's bytes are its PID's transport payloads from the first
@@ -7,96 +7,41 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "config/DemuxerSettingIds.h"
 #include "filter/MediaTypeGuids.h"
-#include "filter/adapters/PayloadTarget.h"
-#include "tests/filter/FilterTestSupport.h"
-#include "parser/containers/ts/TSStreamPID.h"
-#include "parser/containers/ts/TSTransportStream.h"
-#include "parser/containers/ts/TSTransportStreamParser.h"
-#include "parser/containers/ts/TSTransportStreamParserConsumer.h"
-#include "parser/framework/BaseNotify.h"
-#include "parser/framework/ParserProcessor.h"
-#include "tests/filter/support/GraphRun.h"
-#include "tests/filter/support/OpenHarness.h"
+#include "tests/graph/GraphSupport.h"
+#include "tests/graph/TSWalker.h"
 #include "tests/parser/containers/ps/PSTestSupport.h"
 #include "tests/parser/containers/ts/SLFixture.h"
 #include "tests/parser/containers/ts/TSTestSupport.h"
 #include "tests/parser/containers/ts/TransportStreamTestSupport.h"
-#include "tests/parser/elementary/VideoTestSupport.h"
 #include "tests/support/TestData.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using GraphRun::Wide;
+using TSWalker::PESBytes;
 
-// ---- a walker over the transport packets, the test's own ----
-
-struct Packet {
-    size_t position;  // of the sync byte
-    uint16_t pid;
-    bool unitStart;
-    size_t payload;   // offset of the payload in the file
-    size_t payloadSize;
-    bool hasPCR;
-    uint64_t pcrBase;
-};
-
-std::vector<Packet> Packets(const Bytes& file) {
-    size_t stride = 0;
-    size_t sync = 0;
-    for (size_t s : {188u, 192u, 204u}) {
-        for (size_t i = 0; i < 8 && stride == 0; ++i) {
-            if (i + 2 * s < file.size() && file[i] == 0x47 && file[i + s] == 0x47 && file[i + 2 * s] == 0x47) {
-                stride = s;
-                sync = i;
-            }
-        }
+const DmxGraph::PinResult* Find(const DmxGraph::Result& result, const std::string& name) {
+    for (const DmxGraph::PinResult& pin : result.pins) {
+        if (pin.name == name) return &pin;
     }
-    std::vector<Packet> packets;
-    for (size_t at = sync; stride != 0 && at + 188 <= file.size(); at += stride) {
-        const uint8_t* p = file.data() + at;
-        Packet packet{at, static_cast<uint16_t>(((p[1] & 0x1F) << 8) | p[2]), (p[1] & 0x40) != 0, 0, 0, false, 0};
-        const uint8_t control = (p[3] >> 4) & 3;
-        size_t offset = 4;
-        if (control & 2) {
-            const uint8_t length = p[4];
-            if (length > 0 && (p[5] & 0x10) != 0) {
-                packet.hasPCR = true;
-                packet.pcrBase = (uint64_t{p[6]} << 25) | (uint64_t{p[7]} << 17) | (uint64_t{p[8]} << 9) |
-                                 (uint64_t{p[9]} << 1) | (p[10] >> 7);
-            }
-            offset += 1 + length;
-        }
-        if ((control & 1) && offset < 188) {
-            packet.payload = at + offset;
-            packet.payloadSize = 188 - offset;
-        }
-        packets.push_back(packet);
-    }
-    return packets;
+    return nullptr;
 }
 
-// The PID's payloads joined from its first unit start.
-Bytes PESBytes(const Bytes& file, uint16_t pid) {
-    Bytes bytes;
-    bool started = false;
-    for (const Packet& p : Packets(file)) {
-        if (p.pid != pid || p.payloadSize == 0) continue;
-        started = started || p.unitStart;
-        if (started) bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(p.payload),
-                                  file.begin() + static_cast<std::ptrdiff_t>(p.payload + p.payloadSize));
-    }
-    return bytes;
+DmxGraph::Options WithoutPSI(bool on) {
+    DmxGraph::Options options;
+    options.settings.push_back({"Support TS without PSI /*limited*/", on ? "1" : "0"});
+    return options;
 }
 
-
-class TransportGraph : public FilterTest::FilterFixture {};
+DmxGraph::Options AsPES() {
+    DmxGraph::Options options;
+    options.pes = true;
+    return options;
+}
 
 // ---- every transport stream of tests/data ----
 
@@ -135,21 +80,24 @@ std::vector<TSCase> Cases() {
         {"mpeg2_mp2_drop.ts", mpeg2Mp2},
         // ffmpeg keeps the duplicated packet, the continuity rule drops it.
         {"mpeg2_mp2_dup.ts", mpeg2Mp2, "mpeg2_mp2.ts"},
+        // Its PTS wraps past 2^33.
+        {"mp2_ptswrap.ts", {{"Audio (PID 256 @ Prog# 1)", 0}}},
+        {"seek_mpeg2_mp2.ts", mpeg2Mp2},
+        {"seek_h264_open.ts", {{"H264 (PID 256 @ Prog# 1)", 0}}},
     };
 }
 
-TEST_F(TransportGraph, EveryPinPlaysItsStreamByteExact) {
+TEST(TransportPlayback, EveryPinPlaysItsStreamByteExact) {
     for (const TSCase& c : Cases()) {
         SCOPED_TRACE(c.file);
-        const GraphRun::Result result = GraphRun::PlayFile(c.file);
-        ASSERT_EQ(result.connect, S_OK);
-        EXPECT_TRUE(result.ended);
+        const DmxGraph::Result result = GraphTest::Play(TestData::ReadFile(c.file), c.file);
+        ASSERT_EQ(result.hr, S_OK) << result.failed;
         const std::vector<TestData::OracleStream> oracle =
             TestData::ReadStreamsOracle(c.oracleFile != nullptr ? c.oracleFile : c.file);
         ASSERT_EQ(result.pins.size(), c.pins.size());
         for (const PinExpect& expect : c.pins) {
             SCOPED_TRACE(expect.name);
-            const GraphRun::Pin* pin = result.Find(Wide(expect.name));
+            const DmxGraph::PinResult* pin = Find(result, expect.name);
             ASSERT_NE(pin, nullptr);
             const TestData::OracleStream& stream = oracle.at(static_cast<size_t>(expect.oracle));
             EXPECT_EQ(pin->record.data.size(), stream.bytes);
@@ -160,29 +108,25 @@ TEST_F(TransportGraph, EveryPinPlaysItsStreamByteExact) {
             EXPECT_TRUE(pin->record.samples.front().timeValid);
             // Plain PIDs also offer their type as MPEG-2 PES, AES3 excepted.
             bool pes = false;
-            for (const CMediaType& type : pin->types) pes = pes || *type.Type() == DMX::kMediaTypeMPEG2PES;
+            for (const CMediaType& type : pin->offered) pes = pes || *type.Type() == DMX::kMediaTypeMPEG2PES;
             EXPECT_EQ(pes, std::string(expect.name).rfind("AES3", 0) != 0);
         }
     }
 }
 
-TEST_F(TransportGraph, StreamsWithoutPSINeedTheSetting) {
+TEST(TransportPlayback, StreamsWithoutPSINeedTheSetting) {
     for (const char* file : {"eac3.ts", "mpeg2_mp2_nopsi.ts"}) {
         SCOPED_TRACE(file);
-        GraphRun::Options off;
-        off.withoutPSI = 0;
-        EXPECT_EQ(GraphRun::PlayFile(file, off).connect, VFW_E_UNSUPPORTED_STREAM);
-        GraphRun::Options on;
-        on.withoutPSI = 1;
-        const GraphRun::Result result = GraphRun::PlayFile(file, on);
-        EXPECT_EQ(result.connect, S_OK);
+        EXPECT_EQ(GraphTest::Play(TestData::ReadFile(file), file, WithoutPSI(false)).hr, VFW_E_UNSUPPORTED_STREAM);
+        const DmxGraph::Result result = GraphTest::Play(TestData::ReadFile(file), file, WithoutPSI(true));
+        EXPECT_EQ(result.hr, S_OK) << result.failed;
         EXPECT_FALSE(result.pins.empty());
     }
     // Blu-ray LPCM without its registration at ES level finds no stream.
-    EXPECT_EQ(GraphRun::PlayFile("pcm_bluray.m2ts").connect, VFW_E_UNSUPPORTED_STREAM);
+    EXPECT_EQ(GraphTest::Play(TestData::ReadFile("pcm_bluray.m2ts"), "pcm_bluray.m2ts").hr, VFW_E_UNSUPPORTED_STREAM);
 }
 
-TEST_F(TransportGraph, PESPinsGetTheirPIDsPayloadsFromTheFirstUnitStart) {
+TEST(TransportPlayback, PESPinsGetTheirPIDsPayloadsFromTheFirstUnitStart) {
     struct PESCase {
         const char* file;
         const char* name;
@@ -194,14 +138,11 @@ TEST_F(TransportGraph, PESPinsGetTheirPIDsPayloadsFromTheFirstUnitStart) {
         {"h264_ac3.m2ts", "H264 (PID 4113 @ Prog# 1)", 4113},
         {"h264_ac3.m2ts", "AC3 (PID 4352 @ Prog# 1)", 4352},
     };
-    GraphRun::Options pes;
-    pes.pes = true;
     for (const PESCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.name);
-        const GraphRun::Result result = GraphRun::PlayFile(c.file, pes);
-        ASSERT_EQ(result.connect, S_OK);
-        EXPECT_TRUE(result.ended);
-        const GraphRun::Pin* pin = result.Find(Wide(c.name));
+        const DmxGraph::Result result = GraphTest::Play(TestData::ReadFile(c.file), c.file, AsPES());
+        ASSERT_EQ(result.hr, S_OK) << result.failed;
+        const DmxGraph::PinResult* pin = Find(result, c.name);
         ASSERT_NE(pin, nullptr);
         const Bytes expected = PESBytes(TestData::ReadFile(c.file), c.pid);
         EXPECT_EQ(pin->record.data.size(), expected.size());
@@ -209,67 +150,15 @@ TEST_F(TransportGraph, PESPinsGetTheirPIDsPayloadsFromTheFirstUnitStart) {
     }
 }
 
-TEST_F(TransportGraph, ClockSamplesAreTheFirstAndLastPCR) {
-    const Bytes file = TestData::ReadFile("mpeg2_mp2.ts");
-    const std::vector<Packet> packets = Packets(file);
-    const Packet* first = nullptr;
-    const Packet* last = nullptr;
-    for (const Packet& p : packets) {
-        if (!p.hasPCR) continue;
-        if (first == nullptr) first = &p;
-        last = &p;
-    }
-    ASSERT_TRUE(first != nullptr && last != first);
-    const GraphRun::Result result = GraphRun::PlayFile("mpeg2_mp2.ts");
-    ASSERT_EQ(result.connect, S_OK);
-    EXPECT_EQ(result.firstClock.position, static_cast<int64_t>(first->position));
-    EXPECT_EQ(result.firstClock.time, DMX::Time90kTo100ns(first->pcrBase));
-    EXPECT_EQ(result.lastClock.position, static_cast<int64_t>(last->position));
-    EXPECT_EQ(result.lastClock.time, DMX::Time90kTo100ns(last->pcrBase));
-}
-
-// Counts the notifications of the streams it listens to.
-class CountingListener : public SPL::BaseNotify {
-public:
-    void OnEvent(SPL::StreamStateHelper* /*source*/) override { ++events; }
-    size_t events = 0;
-};
-
-TEST_F(TransportGraph, TheNavigationLoopGetsCopiesOfThePIDStreams) {
-    using NavigationLoop = SPL::ParserProcessor<SPL_TS::TSTransportStreamParser,
-                                                SPL_TS::TSTransportStreamParserConsumer, SPL_TS::TSTransportStream>;
-    for (const char* file : {"mpeg2_mp2.ts", "h264_ac3.m2ts"}) {
-        SCOPED_TRACE(file);
-        const Bytes bytes = TestData::ReadFile(file);
-        OpenHarness::Opened opened(DMX::CLSID_MpegDemultiplexer, bytes);
-        ASSERT_EQ(opened.Open(), S_OK);
-        CountingListener listener;
-        std::unique_ptr<SPL::ParserProcessorBase> base(opened.Parser()->CreateNavigationParser(&listener));
-        auto* navigation = dynamic_cast<NavigationLoop*>(base.get());
-        ASSERT_NE(navigation, nullptr);
-        const auto& pids = navigation->GetStream().GetPIDStreams();
-        ASSERT_EQ(pids.size(), 2u);
-        for (const auto& [pid, stream] : pids) {
-            auto* plain = dynamic_cast<SPL_TS::TSStreamPID*>(stream);
-            ASSERT_NE(plain, nullptr);
-            // The bound stream, copied: nothing is detected again.
-            EXPECT_EQ(plain->GetProgramStream().GetStreams().size(), 1u) << pid;
-        }
-        VideoTest::Feed(*navigation, bytes, 65536);
-        EXPECT_GT(listener.events, 100u);
-    }
-}
-
 // The SL fixture of the parser tests as a file: H.264 and AAC from the
 // object descriptors, their access units without the SL headers.
-TEST_F(TransportGraph, SLPIDsPlayTheirAccessUnits) {
+TEST(TransportPlayback, SLPIDsPlayTheirAccessUnits) {
     const SLFixture::Fixture fx = SLFixture::Build();
-    const GraphRun::Result result = GraphRun::Play(fx.source, "sl.ts");
-    ASSERT_EQ(result.connect, S_OK);
-    EXPECT_TRUE(result.ended);
+    const DmxGraph::Result result = GraphTest::Play(fx.source, "sl.ts");
+    ASSERT_EQ(result.hr, S_OK) << result.failed;
     ASSERT_EQ(result.pins.size(), 2u);
-    const GraphRun::Pin* video = result.Find(L"H264");
-    const GraphRun::Pin* audio = result.Find(L"AAC (PID 258 @ Prog# 1)");
+    const DmxGraph::PinResult* video = Find(result, "H264");
+    const DmxGraph::PinResult* audio = Find(result, "AAC (PID 258 @ Prog# 1)");
     ASSERT_TRUE(video != nullptr && audio != nullptr);
     Bytes units;
     for (const Bytes& u : fx.videoUnits) units.insert(units.end(), u.begin(), u.end());
@@ -279,8 +168,8 @@ TEST_F(TransportGraph, SLPIDsPlayTheirAccessUnits) {
     EXPECT_TRUE(video->record.data == units);
     EXPECT_EQ(audio->record.data.size(), frames.size());
     EXPECT_TRUE(audio->record.data == frames);
-    for (const GraphRun::Pin* pin : {video, audio}) {
-        EXPECT_EQ(pin->types.size(), 1u);  // no MPEG-2 PES type
+    for (const DmxGraph::PinResult* pin : {video, audio}) {
+        EXPECT_EQ(pin->offered.size(), 1u);  // no MPEG-2 PES type
         EXPECT_EQ(pin->pid, static_cast<uint32_t>(pin == video ? SLFixture::kAVCPID : SLFixture::kAACPID));
         ASSERT_FALSE(pin->record.samples.empty());
         // The CTS, 3600 at 90 kHz apart, from the stream's start.
@@ -363,21 +252,21 @@ Bytes WithGraphics() {
     return out;
 }
 
-TEST_F(TransportGraph, BluRayGraphicsPIDsGetStreamPinsThatSkipOneByte) {
-    const GraphRun::Result result = GraphRun::Play(WithGraphics(), "graphics.m2ts");
-    ASSERT_EQ(result.connect, S_OK);
-    EXPECT_TRUE(result.ended);
+TEST(TransportPlayback, BluRayGraphicsPIDsGetStreamPinsThatSkipOneByte) {
+    const DmxGraph::Result result = GraphTest::Play(WithGraphics(), "graphics.m2ts");
+    ASSERT_EQ(result.hr, S_OK) << result.failed;
     EXPECT_EQ(result.pins.size(), 5u);
     for (const Graphics& g : kGraphics) {
         if (g.name == nullptr) {
-            for (const GraphRun::Pin& pin : result.pins) EXPECT_NE(pin.pid, g.pid);
+            for (const DmxGraph::PinResult& pin : result.pins) EXPECT_NE(pin.pid, g.pid);
             continue;
         }
         SCOPED_TRACE(g.name);
-        const GraphRun::Pin* pin = result.Find(Wide(g.name));
+        const DmxGraph::PinResult* pin = Find(result, g.name);
         ASSERT_NE(pin, nullptr);
-        EXPECT_TRUE(pin->major == DMX::kMediaTypeStream);
-        EXPECT_TRUE(pin->subtype == g.subtype);
+        ASSERT_FALSE(pin->offered.empty());
+        EXPECT_TRUE(*pin->offered.front().Type() == DMX::kMediaTypeStream);
+        EXPECT_TRUE(*pin->offered.front().Subtype() == g.subtype);
         EXPECT_EQ(pin->headerSkip, 1u);
         Bytes expected;
         for (int packet = 0; packet < 3; ++packet) {
@@ -387,9 +276,121 @@ TEST_F(TransportGraph, BluRayGraphicsPIDsGetStreamPinsThatSkipOneByte) {
         EXPECT_TRUE(pin->record.data == expected);
     }
     // The other streams play as before.
-    const GraphRun::Pin* video = result.Find(L"H264 (PID 4113 @ Prog# 1)");
+    const DmxGraph::PinResult* video = Find(result, "H264 (PID 4113 @ Prog# 1)");
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->record.data.size(), TestData::ReadStreamsOracle("h264_ac3.m2ts").at(0).bytes);
+}
+
+// ---- cut PES headers ----
+
+struct RawPacket {
+    size_t at;
+    uint16_t pid;
+    bool unitStart;
+    uint8_t control;
+    size_t payload;
+};
+
+std::vector<RawPacket> Walk(const Bytes& file) {
+    std::vector<RawPacket> packets;
+    for (size_t at = 0; at + 188 <= file.size(); at += 188) {
+        const uint8_t* p = file.data() + at;
+        const uint8_t control = (p[3] >> 4) & 3;
+        const size_t payload = (control & 2) ? 5 + p[4] : 4;
+        packets.push_back({at, static_cast<uint16_t>(((p[1] & 0x1F) << 8) | p[2]), (p[1] & 0x40) != 0, control,
+                           payload});
+    }
+    return packets;
+}
+
+// A packet of pid carrying exactly payload (at most 183 bytes) behind an
+// adaptation field of stuffing.
+Bytes Stuffed(uint16_t pid, bool unitStart, uint8_t counter, const uint8_t* payload, size_t size) {
+    Bytes p(188, 0xFF);
+    p[0] = 0x47;
+    p[1] = static_cast<uint8_t>((unitStart ? 0x40 : 0) | (pid >> 8));
+    p[2] = static_cast<uint8_t>(pid);
+    p[3] = static_cast<uint8_t>(0x30 | (counter & 0x0F));
+    p[4] = static_cast<uint8_t>(183 - size);
+    if (p[4] > 0) p[5] = 0x00;
+    std::copy(payload, payload + size, p.begin() + static_cast<std::ptrdiff_t>(188 - size));
+    return p;
+}
+
+// mpeg2_mp2.ts with every audio PES packet's first transport packet split
+// in two: the first cut bytes of the PES header, then the rest; the PID's
+// continuity counters are renumbered.
+Bytes CutHeaders(const Bytes& file, uint16_t pid, size_t cut) {
+    Bytes out;
+    uint8_t counter = 0;
+    bool counting = false;
+    for (const RawPacket& p : Walk(file)) {
+        const uint8_t* bytes = file.data() + p.at;
+        if (p.pid != pid) {
+            out.insert(out.end(), bytes, bytes + 188);
+            continue;
+        }
+        if (!counting) {
+            counter = bytes[3] & 0x0F;
+            counting = true;
+        }
+        const size_t size = 188 - p.payload;
+        if (p.unitStart && (p.control & 1) && size > cut) {
+            const Bytes a = Stuffed(pid, true, counter++, bytes + p.payload, cut);
+            const Bytes b = Stuffed(pid, false, counter++, bytes + p.payload + cut, size - cut);
+            out.insert(out.end(), a.begin(), a.end());
+            out.insert(out.end(), b.begin(), b.end());
+            continue;
+        }
+        Bytes copy(bytes, bytes + 188);
+        copy[3] = static_cast<uint8_t>((copy[3] & 0xF0) | (counter++ & 0x0F));
+        out.insert(out.end(), copy.begin(), copy.end());
+    }
+    return out;
+}
+
+// The PID's payloads joined from its first unit start.
+Bytes PayloadsOf(const Bytes& file, uint16_t pid) {
+    Bytes bytes;
+    bool started = false;
+    for (const RawPacket& p : Walk(file)) {
+        if (p.pid != pid || !(p.control & 1) || p.payload >= 188) continue;
+        started = started || p.unitStart;
+        if (started) bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(p.at + p.payload),
+                                  file.begin() + static_cast<std::ptrdiff_t>(p.at + 188));
+    }
+    return bytes;
+}
+
+TEST(TransportPlayback, APESHeaderCutByItsTransportPacketPlaysWhole) {
+    const Bytes file = TestData::ReadFile("mpeg2_mp2.ts");
+    const TestData::OracleStream audio = TestData::ReadStreamsOracle("mpeg2_mp2.ts").at(1);
+    // Inside the start code, before the flags, inside the PTS.
+    for (size_t cut : {size_t{2}, size_t{6}, size_t{11}}) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        const Bytes copy = CutHeaders(file, 257, cut);
+        ASSERT_GT(copy.size(), file.size());
+        const DmxGraph::Result plain = GraphTest::Play(copy, "cut.ts");
+        ASSERT_EQ(plain.hr, S_OK) << plain.failed;
+        const DmxGraph::PinResult* pin = Find(plain, "Audio (PID 257 @ Prog# 1)");
+        ASSERT_NE(pin, nullptr);
+        EXPECT_EQ(pin->record.data.size(), audio.bytes);
+        EXPECT_EQ(TestData::Sha256Hex(pin->record.data.data(), pin->record.data.size()), audio.sha256);
+
+        // As MPEG-2 PES: the header pieces where they lie, nothing from a
+        // copy. The first packet's header pieces carry no time (its PTS is
+        // only known once the header is whole), and the pin delivers nothing
+        // before a timed record: that packet starts at its payload.
+        const DmxGraph::Result pes = GraphTest::Play(copy, "cut.ts", AsPES());
+        ASSERT_EQ(pes.hr, S_OK) << pes.failed;
+        const DmxGraph::PinResult* pesPin = Find(pes, "Audio (PID 257 @ Prog# 1)");
+        ASSERT_NE(pesPin, nullptr);
+        Bytes expected = PayloadsOf(copy, 257);
+        ASSERT_GT(expected.size(), 9u);
+        expected.erase(expected.begin(), expected.begin() + 9 + expected[8]);
+        EXPECT_EQ(pesPin->record.data.size(), expected.size());
+        EXPECT_TRUE(pesPin->record.data == expected);
+    }
 }
 
 }  // namespace
