@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "filter/InputStreamReader.h"
+#include "navigation/InputStreamReader.h"
 #include "filter/ParseLoop.h"
 #include "parser/framework/BufferSequential.h"
 #include "platform/DShow.h"

@@ -19,7 +19,7 @@
 #include "filter/DataDispatcher.h"
 #include "filter/DemuxerIMPEGSplitterSeeking.h"
 #include "filter/DemuxerPinInput.h"
-#include "filter/InputStreamReader.h"
+#include "navigation/InputStreamReader.h"
 #include "filter/InputBufferLookup.h"
 #include "filter/OutPins.h"
 #include "filter/OutputPinHost.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,8 @@ TEST(BarePlayback, ZeroBytesBeforeTheFirstHeaderAreAllThatIsLost) {
     for (const BareCase& c : kCases) {
         SCOPED_TRACE(c.file);
         const Bytes file = TestData::ReadFile(c.file);
-        Bytes source(1000, 0);
-        source.insert(source.end(), file.begin(), file.end());
+        Bytes source(1000 + file.size(), 0);
+        std::copy(file.begin(), file.end(), source.begin() + 1000);
         ExpectPlaysWhole(c, source, file);
     }
 }

@@ -85,6 +85,22 @@ TEST_F(DmxgraphTool, ReportsEveryPinAndWritesItsFiles) {
         << csv;
 }
 
+// --analyse opens the source and runs the analysis without a graph: the
+// video's first time is its first picture's (129600 at 90 kHz), its last the
+// last timed packet's in file order (2822400), its time codes span the 750
+// pictures at 25 a second; a source that does not open fails with its code.
+TEST_F(DmxgraphTool, AnalysePrintsEachStreamsTimesAndRates) {
+    const ToolRun run = Run("\"" + TestData::Path("mpeg2_mp2_30s.ts") + "\" --analyse");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("stream pid 0x100: first 14400000, last 313600000, bit rate "), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("intra 1, gop 1, time codes 0 to 300000000"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("stream pid 0x101: "), std::string::npos) << run.out;
+    const ToolRun refused = Run("\"" + TestData::Path("audio.ac3") + "\" --analyse");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("opening the source: 0x80040265"), std::string::npos) << refused.err;
+}
+
 TEST_F(DmxgraphTool, ExitCodesSayWhatHappened) {
     struct Case {
         std::string arguments;
