@@ -6,33 +6,63 @@
 
 namespace SPL {
 
+namespace {
+
+// True when two zero bytes stand together somewhere in p[0..kZeroPairBlock]
+// (the pair may end on the byte behind the block). Written without a branch
+// so that the compiler makes it a vector loop.
+bool BlockHasZeroPair(const uint8_t* p) {
+    uint8_t least = 0xFF;
+    for (std::ptrdiff_t i = 0; i < kZeroPairBlock; ++i) {
+        const auto both = static_cast<uint8_t>(p[i] | p[i + 1]);
+        least = both < least ? both : least;
+    }
+    return least == 0;
+}
+
+}  // namespace
+
+const uint8_t* SkipBlocksWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd) {
+    while (readEnd - p > kZeroPairBlock && !BlockHasZeroPair(p)) {
+        p += kZeroPairBlock;
+    }
+    return p;
+}
+
 const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes) {
     while (p < end) {
-        // Every prefix begins with 00.
-        const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
-        if (zero == nullptr) {
-            return end;
-        }
-        p = static_cast<const uint8_t*>(zero);
-        const std::ptrdiff_t left = end - p;
-        if (left == 1) {
-            return p;  // 00 at the end
-        }
-        if (p[1] != 0) {
-            p += 2;  // neither p nor p + 1 begins 00 00
-            continue;
-        }
-        if (left == 2 || p[2] == 1) {
-            return p;  // 00 00 at the end, or 00 00 01
-        }
-        if (p[2] == 0) {
-            if (fourBytes && (left == 3 || p[3] == 1)) {
-                return p;  // 00 00 00 at the end, or 00 00 00 01
+        // Every prefix before the last byte begins with 00 00: whole blocks
+        // without such a pair are passed at once, the one with it byte-wise.
+        p = SkipBlocksWithoutZeroPair(p, end);
+        const uint8_t* stop = end - p > kZeroPairBlock ? p + kZeroPairBlock : end;
+        while (p < stop) {
+            // Every prefix begins with 00.
+            const void* zero = std::memchr(p, 0x00, static_cast<size_t>(stop - p));
+            if (zero == nullptr) {
+                p = stop;
+                break;
             }
-            ++p;  // p + 1 begins 00 00
-            continue;
+            p = static_cast<const uint8_t*>(zero);
+            const std::ptrdiff_t left = end - p;
+            if (left == 1) {
+                return p;  // 00 at the end
+            }
+            if (p[1] != 0) {
+                p += 2;  // neither p nor p + 1 begins 00 00
+                continue;
+            }
+            if (left == 2 || p[2] == 1) {
+                return p;  // 00 00 at the end, or 00 00 01
+            }
+            if (p[2] == 0) {
+                if (fourBytes && (left == 3 || p[3] == 1)) {
+                    return p;  // 00 00 00 at the end, or 00 00 00 01
+                }
+                ++p;  // p + 1 begins 00 00
+                continue;
+            }
+            p += 3;  // 00 00 xx with xx above 1: none of the three begins a prefix
         }
-        p += 3;  // 00 00 xx with xx above 1: none of the three begins a prefix
     }
     return end;
 }

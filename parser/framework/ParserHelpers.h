@@ -1,6 +1,7 @@
 #pragma once
 // Stateless helpers shared by header parsers of several formats.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace SPL {
@@ -15,6 +16,16 @@ int32_t CopyWithoutEmulationPrevention(const uint8_t* source, int32_t length, ui
 // of a start-code prefix, 00 00 01 (or, with fourBytes, also 00 00 00 01):
 // where a start code may begin once more bytes follow end; end when none.
 const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes);
+
+// The block SkipBlocksWithoutZeroPair steps by.
+inline constexpr std::ptrdiff_t kZeroPairBlock = 64;
+
+// The first p + 64 k from p on whose 64 positions may begin two zero bytes
+// in a row (read up to the byte before readEnd), or the first from which
+// fewer than 65 bytes are left before readEnd: the positions passed over
+// begin no 00 00, so no start-code prefix. Coded data seldom holds 00 00:
+// this passes most of it many bytes per step.
+const uint8_t* SkipBlocksWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd);
 
 // Bits needed to code values below n: 1 for n below 3, else the smallest k
 // with 2^k >= n.

@@ -25,20 +25,28 @@ const uint8_t* VESParser::NextCandidate(const uint8_t* p, const uint8_t* end) {
         return p;
     }
     // A start code begins with two zero bytes, which coded data seldom holds:
-    // the search runs from zero byte to zero byte. The bytes up to end + 1
-    // exist.
+    // blocks without such a pair are passed at once, then the search runs
+    // from zero byte to zero byte. The bytes up to end + 1 exist.
     while (p < end) {
-        const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
-        if (zero == nullptr) {
+        p = SPL::SkipBlocksWithoutZeroPair(p, end + 2);
+        if (p >= end) {
             return end;
         }
-        p = static_cast<const uint8_t*>(zero);
-        if (p[1] != 0) {
-            p += 2;  // neither p nor p + 1 begins 00 00
-        } else if (p[2] == 1) {
-            return p;
-        } else {
-            ++p;
+        const uint8_t* stop = end - p > SPL::kZeroPairBlock ? p + SPL::kZeroPairBlock : end;
+        while (p < stop) {
+            const void* zero = std::memchr(p, 0x00, static_cast<size_t>(stop - p));
+            if (zero == nullptr) {
+                p = stop;
+                break;
+            }
+            p = static_cast<const uint8_t*>(zero);
+            if (p[1] != 0) {
+                p += 2;  // neither p nor p + 1 begins 00 00
+            } else if (p[2] == 1) {
+                return p;
+            } else {
+                ++p;
+            }
         }
     }
     return end;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -131,6 +133,57 @@ TEST(ParserHelpersTest, FirstPossibleStartCodeAgreesWithAByteWiseTest) {
             EXPECT_EQ(static_cast<size_t>(found - begin), expected);
         }
     }
+}
+
+// Coded data: zero bytes here and there, 00 00 seldom. Whole blocks without
+// 00 00 are passed at once; prefixes and pairs just before, on and after a
+// block's edge are still found, from every start.
+TEST(ParserHelpersTest, FirstPossibleStartCodeFindsPrefixesAcrossBlocks) {
+    const size_t block = static_cast<size_t>(SPL::kZeroPairBlock);
+    std::vector<uint8_t> bytes(20 * block);
+    uint32_t state = 11;
+    for (uint8_t& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        const uint32_t r = (state >> 16) % 24;
+        b = static_cast<uint8_t>(r == 0 ? 0 : 0x40 + r);  // a lone 00 now and then
+    }
+    const struct {
+        size_t at;
+        std::vector<uint8_t> put;
+    } puts[] = {
+        {block - 2, {0, 0, 1}},          // across the first edge
+        {2 * block - 1, {0, 0, 1}},      // its pair ends on the byte behind the block
+        {3 * block, {0, 0, 1}},          // on an edge
+        {5 * block - 1, {0, 0, 2}},      // a pair that begins no prefix
+        {7 * block + 5, {0, 0, 0, 1}},   // four-byte prefix
+        {9 * block + 63, {0, 0, 0, 2}},  // two pairs, no prefix
+        {bytes.size() - 2, {0, 0}},      // may begin one at the end
+    };
+    for (const auto& put : puts) {
+        std::copy(put.put.begin(), put.put.end(), bytes.begin() + static_cast<std::ptrdiff_t>(put.at));
+    }
+    const auto agrees = [&](size_t i, const std::vector<uint8_t>& prefix) {
+        for (size_t k = 0; k < prefix.size() && i + k < bytes.size(); ++k) {
+            if (bytes[i + k] != prefix[k]) return false;
+        }
+        return true;
+    };
+    const uint8_t* begin = bytes.data();
+    for (bool four : {false, true}) {
+        size_t expected = bytes.size();
+        for (size_t from = bytes.size(); from-- > 0;) {
+            if (agrees(from, {0, 0, 1}) || (four && agrees(from, {0, 0, 0, 1}))) {
+                expected = from;
+            }
+            const uint8_t* found = SPL::FirstPossibleStartCode(begin + from, begin + bytes.size(), four);
+            ASSERT_EQ(static_cast<size_t>(found - begin), expected) << "from " << from << ", fourBytes " << four;
+        }
+    }
+    // A block of 64 positions reads the byte behind it, and no further.
+    const std::vector<uint8_t> noPair(block + 1, 0x11);
+    EXPECT_EQ(SPL::SkipBlocksWithoutZeroPair(noPair.data(), noPair.data() + noPair.size()),
+              noPair.data() + block);
+    EXPECT_EQ(SPL::SkipBlocksWithoutZeroPair(noPair.data(), noPair.data() + block), noPair.data());
 }
 
 }  // namespace
