@@ -29,7 +29,47 @@ const uint8_t* SkipBlocksWithoutZeroPair(const uint8_t* p, const uint8_t* readEn
     return p;
 }
 
+bool HasZeroPair(const uint8_t* p, const uint8_t* readEnd) {
+    constexpr std::ptrdiff_t kLanes = 16;
+    if (readEnd - p <= kLanes) {
+        for (; readEnd - p > 1; ++p) {
+            if ((p[0] | p[1]) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Lane k holds the least of p[i] | p[i + 1] over every i = k mod 16 seen;
+    // the last step is moved back to end at readEnd, so that nothing behind
+    // it is read. Written without a branch per byte so that the compiler
+    // makes each step one vector operation.
+    uint8_t least[kLanes];
+    std::memset(least, 0xFF, sizeof least);
+    const uint8_t* const last = readEnd - kLanes - 1;
+    for (;; p += kLanes) {
+        if (p > last) {
+            p = last;
+        }
+        for (std::ptrdiff_t k = 0; k < kLanes; ++k) {
+            const auto both = static_cast<uint8_t>(p[k] | p[k + 1]);
+            least[k] = both < least[k] ? both : least[k];
+        }
+        if (p == last) {
+            break;
+        }
+    }
+    uint8_t all = 0xFF;
+    for (const uint8_t lane : least) {
+        all = lane < all ? lane : all;
+    }
+    return all == 0;
+}
+
 const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes) {
+    if (!HasZeroPair(p, end)) {
+        // Most spans of coded data: only a 00 at the very end may begin one.
+        return p < end && end[-1] == 0 ? end - 1 : end;
+    }
     while (p < end) {
         // Every prefix before the last byte begins with 00 00: whole blocks
         // without such a pair are passed at once, the one with it byte-wise.

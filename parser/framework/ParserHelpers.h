@@ -27,6 +27,10 @@ inline constexpr std::ptrdiff_t kZeroPairBlock = 64;
 // this passes most of it many bytes per step.
 const uint8_t* SkipBlocksWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd);
 
+// True when two zero bytes stand together somewhere in [p, readEnd): one
+// pass over the span, many bytes per step.
+bool HasZeroPair(const uint8_t* p, const uint8_t* readEnd);
+
 // Bits needed to code values below n: 1 for n below 3, else the smallest k
 // with 2^k >= n.
 uint32_t BitWidthOf(uint32_t n);

@@ -27,6 +27,9 @@ const uint8_t* VESParser::NextCandidate(const uint8_t* p, const uint8_t* end) {
     // A start code begins with two zero bytes, which coded data seldom holds:
     // blocks without such a pair are passed at once, then the search runs
     // from zero byte to zero byte. The bytes up to end + 1 exist.
+    if (p >= end || !SPL::HasZeroPair(p, end + 2)) {
+        return end;
+    }
     while (p < end) {
         p = SPL::SkipBlocksWithoutZeroPair(p, end + 2);
         if (p >= end) {

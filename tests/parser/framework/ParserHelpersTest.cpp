@@ -179,6 +179,14 @@ TEST(ParserHelpersTest, FirstPossibleStartCodeFindsPrefixesAcrossBlocks) {
             ASSERT_EQ(static_cast<size_t>(found - begin), expected) << "from " << from << ", fourBytes " << four;
         }
     }
+    // Every span of the first 200 bytes, against a byte-wise test.
+    for (size_t from = 0; from < 200; ++from) {
+        for (size_t to = from; to < 200; ++to) {
+            bool pair = false;
+            for (size_t i = from; i + 1 < to; ++i) pair = pair || (bytes[i] == 0 && bytes[i + 1] == 0);
+            ASSERT_EQ(SPL::HasZeroPair(begin + from, begin + to), pair) << from << " to " << to;
+        }
+    }
     // A block of 64 positions reads the byte behind it, and no further.
     const std::vector<uint8_t> noPair(block + 1, 0x11);
     EXPECT_EQ(SPL::SkipBlocksWithoutZeroPair(noPair.data(), noPair.data() + noPair.size()),
