@@ -29,20 +29,15 @@ const uint8_t* SkipBlocksWithoutZeroPair(const uint8_t* p, const uint8_t* readEn
     return p;
 }
 
-bool HasZeroPair(const uint8_t* p, const uint8_t* readEnd) {
-    constexpr std::ptrdiff_t kLanes = 16;
-    if (readEnd - p <= kLanes) {
-        for (; readEnd - p > 1; ++p) {
-            if ((p[0] | p[1]) == 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-    // Lane k holds the least of p[i] | p[i + 1] over every i = k mod 16 seen;
-    // the last step is moved back to end at readEnd, so that nothing behind
-    // it is read. Written without a branch per byte so that the compiler
-    // makes each step one vector operation.
+namespace {
+
+// The least of p[i] | p[i + 1] over [p, readEnd), which holds more than
+// kLanes bytes: zero when two zero bytes stand together. Lane k keeps the
+// least over every i = k mod kLanes seen; the last step is moved back to end
+// at readEnd, so that nothing behind it is read. Written without a branch
+// per byte so that the compiler makes each step a few vector operations.
+template <std::ptrdiff_t kLanes>
+uint8_t LeastPair(const uint8_t* p, const uint8_t* readEnd) {
     uint8_t least[kLanes];
     std::memset(least, 0xFF, sizeof least);
     const uint8_t* const last = readEnd - kLanes - 1;
@@ -62,7 +57,25 @@ bool HasZeroPair(const uint8_t* p, const uint8_t* readEnd) {
     for (const uint8_t lane : least) {
         all = lane < all ? lane : all;
     }
-    return all == 0;
+    return all;
+}
+
+}  // namespace
+
+bool HasZeroPair(const uint8_t* p, const uint8_t* readEnd) {
+    const std::ptrdiff_t size = readEnd - p;
+    if (size > 32) {
+        return LeastPair<32>(p, readEnd) == 0;
+    }
+    if (size > 16) {
+        return LeastPair<16>(p, readEnd) == 0;
+    }
+    for (; readEnd - p > 1; ++p) {
+        if ((p[0] | p[1]) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes) {
