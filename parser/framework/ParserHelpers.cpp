@@ -8,29 +8,6 @@ namespace SPL {
 
 namespace {
 
-// True when two zero bytes stand together somewhere in p[0..kZeroPairBlock]
-// (the pair may end on the byte behind the block). Written without a branch
-// so that the compiler makes it a vector loop.
-bool BlockHasZeroPair(const uint8_t* p) {
-    uint8_t least = 0xFF;
-    for (std::ptrdiff_t i = 0; i < kZeroPairBlock; ++i) {
-        const auto both = static_cast<uint8_t>(p[i] | p[i + 1]);
-        least = both < least ? both : least;
-    }
-    return least == 0;
-}
-
-}  // namespace
-
-const uint8_t* SkipBlocksWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd) {
-    while (readEnd - p > kZeroPairBlock && !BlockHasZeroPair(p)) {
-        p += kZeroPairBlock;
-    }
-    return p;
-}
-
-namespace {
-
 // The least of p[i] | p[i + 1] over [p, readEnd), which holds more than
 // kLanes bytes: zero when two zero bytes stand together. Lane k keeps the
 // least over every i = k mod kLanes seen; the last step is moved back to end
@@ -78,44 +55,46 @@ bool HasZeroPair(const uint8_t* p, const uint8_t* readEnd) {
     return false;
 }
 
-const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes) {
-    if (!HasZeroPair(p, end)) {
-        // Most spans of coded data: only a 00 at the very end may begin one.
-        return p < end && end[-1] == 0 ? end - 1 : end;
+const uint8_t* SkipSpanWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd) {
+    if (readEnd - p < 2 || p[1] == 0) {
+        return p;  // a pair begins right here (headers): no span to pass
     }
+    const uint8_t* spanEnd = readEnd - p > kZeroPairSpan + 1 ? p + kZeroPairSpan + 1 : readEnd;
+    return HasZeroPair(p, spanEnd) ? p : spanEnd - 1;
+}
+
+const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes) {
+    // Every prefix begins with 00.
+    const void* first = p < end ? std::memchr(p, 0x00, static_cast<size_t>(end - p)) : nullptr;
+    if (first == nullptr) {
+        return end;
+    }
+    p = SkipSpanWithoutZeroPair(static_cast<const uint8_t*>(first), end);
     while (p < end) {
-        // Every prefix before the last byte begins with 00 00: whole blocks
-        // without such a pair are passed at once, the one with it byte-wise.
-        p = SkipBlocksWithoutZeroPair(p, end);
-        const uint8_t* stop = end - p > kZeroPairBlock ? p + kZeroPairBlock : end;
-        while (p < stop) {
-            // Every prefix begins with 00.
-            const void* zero = std::memchr(p, 0x00, static_cast<size_t>(stop - p));
-            if (zero == nullptr) {
-                p = stop;
-                break;
-            }
-            p = static_cast<const uint8_t*>(zero);
-            const std::ptrdiff_t left = end - p;
-            if (left == 1) {
-                return p;  // 00 at the end
-            }
-            if (p[1] != 0) {
-                p += 2;  // neither p nor p + 1 begins 00 00
-                continue;
-            }
-            if (left == 2 || p[2] == 1) {
-                return p;  // 00 00 at the end, or 00 00 01
-            }
-            if (p[2] == 0) {
-                if (fourBytes && (left == 3 || p[3] == 1)) {
-                    return p;  // 00 00 00 at the end, or 00 00 00 01
-                }
-                ++p;  // p + 1 begins 00 00
-                continue;
-            }
-            p += 3;  // 00 00 xx with xx above 1: none of the three begins a prefix
+        const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
+        if (zero == nullptr) {
+            return end;
         }
+        p = static_cast<const uint8_t*>(zero);
+        const std::ptrdiff_t left = end - p;
+        if (left == 1) {
+            return p;  // 00 at the end
+        }
+        if (p[1] != 0) {
+            p += 2;  // neither p nor p + 1 begins 00 00
+            continue;
+        }
+        if (left == 2 || p[2] == 1) {
+            return p;  // 00 00 at the end, or 00 00 01
+        }
+        if (p[2] == 0) {
+            if (fourBytes && (left == 3 || p[3] == 1)) {
+                return p;  // 00 00 00 at the end, or 00 00 00 01
+            }
+            ++p;  // p + 1 begins 00 00
+            continue;
+        }
+        p += 3;  // 00 00 xx with xx above 1: none of the three begins a prefix
     }
     return end;
 }

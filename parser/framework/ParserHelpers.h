@@ -17,19 +17,19 @@ int32_t CopyWithoutEmulationPrevention(const uint8_t* source, int32_t length, ui
 // where a start code may begin once more bytes follow end; end when none.
 const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes);
 
-// The block SkipBlocksWithoutZeroPair steps by.
-inline constexpr std::ptrdiff_t kZeroPairBlock = 64;
-
-// The first p + 64 k from p on whose 64 positions may begin two zero bytes
-// in a row (read up to the byte before readEnd), or the first from which
-// fewer than 65 bytes are left before readEnd: the positions passed over
-// begin no 00 00, so no start-code prefix. Coded data seldom holds 00 00:
-// this passes most of it many bytes per step.
-const uint8_t* SkipBlocksWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd);
-
 // True when two zero bytes stand together somewhere in [p, readEnd): one
 // pass over the span, many bytes per step.
 bool HasZeroPair(const uint8_t* p, const uint8_t* readEnd);
+
+// The span SkipSpanWithoutZeroPair tests at once.
+inline constexpr std::ptrdiff_t kZeroPairSpan = 256;
+
+// Where a search for 00 00 from the zero byte at p goes on, the bytes up to
+// readEnd being readable: p when it begins one or the next 256 positions
+// may, else the position behind them (readEnd - 1 at most). Coded data
+// holds zero bytes often and 00 00 seldom: one pass over the span spares a
+// test at each of its zero bytes.
+const uint8_t* SkipSpanWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd);
 
 // Bits needed to code values below n: 1 for n below 3, else the smallest k
 // with 2^k >= n.

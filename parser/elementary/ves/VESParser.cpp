@@ -25,31 +25,25 @@ const uint8_t* VESParser::NextCandidate(const uint8_t* p, const uint8_t* end) {
         return p;
     }
     // A start code begins with two zero bytes, which coded data seldom holds:
-    // blocks without such a pair are passed at once, then the search runs
-    // from zero byte to zero byte. The bytes up to end + 1 exist.
-    if (p >= end || !SPL::HasZeroPair(p, end + 2)) {
+    // the search runs from zero byte to zero byte, after the first one a
+    // span without 00 00 passed at once. The bytes up to end + 1 exist.
+    const void* first = p < end ? std::memchr(p, 0x00, static_cast<size_t>(end - p)) : nullptr;
+    if (first == nullptr) {
         return end;
     }
+    p = SPL::SkipSpanWithoutZeroPair(static_cast<const uint8_t*>(first), end + 2);
     while (p < end) {
-        p = SPL::SkipBlocksWithoutZeroPair(p, end + 2);
-        if (p >= end) {
+        const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
+        if (zero == nullptr) {
             return end;
         }
-        const uint8_t* stop = end - p > SPL::kZeroPairBlock ? p + SPL::kZeroPairBlock : end;
-        while (p < stop) {
-            const void* zero = std::memchr(p, 0x00, static_cast<size_t>(stop - p));
-            if (zero == nullptr) {
-                p = stop;
-                break;
-            }
-            p = static_cast<const uint8_t*>(zero);
-            if (p[1] != 0) {
-                p += 2;  // neither p nor p + 1 begins 00 00
-            } else if (p[2] == 1) {
-                return p;
-            } else {
-                ++p;
-            }
+        p = static_cast<const uint8_t*>(zero);
+        if (p[1] != 0) {
+            p += 2;  // neither p nor p + 1 begins 00 00
+        } else if (p[2] == 1) {
+            return p;
+        } else {
+            ++p;
         }
     }
     return end;

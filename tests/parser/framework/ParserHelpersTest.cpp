@@ -135,29 +135,30 @@ TEST(ParserHelpersTest, FirstPossibleStartCodeAgreesWithAByteWiseTest) {
     }
 }
 
-// Coded data: zero bytes here and there, 00 00 seldom. Whole blocks without
-// 00 00 are passed at once; prefixes and pairs just before, on and after a
-// block's edge are still found, from every start.
-TEST(ParserHelpersTest, FirstPossibleStartCodeFindsPrefixesAcrossBlocks) {
-    const size_t block = static_cast<size_t>(SPL::kZeroPairBlock);
-    std::vector<uint8_t> bytes(20 * block);
+// Coded data: zero bytes close together in the first half (spans without
+// 00 00 are passed at once), far apart in the second; prefixes and pairs
+// just before, on and after a span's edge are still found, from every start.
+TEST(ParserHelpersTest, FirstPossibleStartCodeFindsPrefixesAcrossSpans) {
+    const size_t span = static_cast<size_t>(SPL::kZeroPairSpan);
+    std::vector<uint8_t> bytes(12 * span);
     uint32_t state = 11;
-    for (uint8_t& b : bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
         state = state * 1103515245u + 12345u;
-        const uint32_t r = (state >> 16) % 24;
-        b = static_cast<uint8_t>(r == 0 ? 0 : 0x40 + r);  // a lone 00 now and then
+        const uint32_t r = (state >> 16) % (i < bytes.size() / 2 ? 24 : 200);
+        bytes[i] = static_cast<uint8_t>(r == 0 ? 0 : 0x20 + r % 200);  // a lone 00 now and then
     }
     const struct {
         size_t at;
         std::vector<uint8_t> put;
     } puts[] = {
-        {block - 2, {0, 0, 1}},          // across the first edge
-        {2 * block - 1, {0, 0, 1}},      // its pair ends on the byte behind the block
-        {3 * block, {0, 0, 1}},          // on an edge
-        {5 * block - 1, {0, 0, 2}},      // a pair that begins no prefix
-        {7 * block + 5, {0, 0, 0, 1}},   // four-byte prefix
-        {9 * block + 63, {0, 0, 0, 2}},  // two pairs, no prefix
-        {bytes.size() - 2, {0, 0}},      // may begin one at the end
+        {span - 2, {0, 0, 1}},             // across the first edge
+        {2 * span - 1, {0, 0, 1}},         // its pair ends on the byte behind the span
+        {3 * span, {0, 0, 1}},             // on an edge
+        {4 * span + 10, {0, 0, 2}},        // a pair that begins no prefix
+        {5 * span + 5, {0, 0, 0, 1}},      // four-byte prefix
+        {7 * span - 1, {0, 0, 0, 2}},      // two pairs, no prefix
+        {9 * span + 100, {0, 0, 1}},       // among sparse zeros
+        {bytes.size() - 2, {0, 0}},        // may begin one at the end
     };
     for (const auto& put : puts) {
         std::copy(put.put.begin(), put.put.end(), bytes.begin() + static_cast<std::ptrdiff_t>(put.at));
@@ -187,11 +188,31 @@ TEST(ParserHelpersTest, FirstPossibleStartCodeFindsPrefixesAcrossBlocks) {
             ASSERT_EQ(SPL::HasZeroPair(begin + from, begin + to), pair) << from << " to " << to;
         }
     }
-    // A block of 64 positions reads the byte behind it, and no further.
-    const std::vector<uint8_t> noPair(block + 1, 0x11);
-    EXPECT_EQ(SPL::SkipBlocksWithoutZeroPair(noPair.data(), noPair.data() + noPair.size()),
-              noPair.data() + block);
-    EXPECT_EQ(SPL::SkipBlocksWithoutZeroPair(noPair.data(), noPair.data() + block), noPair.data());
+}
+
+// A span of 256 positions after a zero byte is passed only when none of
+// them begins 00 00 (the last one with the byte behind the span).
+TEST(ParserHelpersTest, SkipSpanWithoutZeroPairPassesOnlyPairFreeSpans) {
+    const size_t span = static_cast<size_t>(SPL::kZeroPairSpan);
+    const struct {
+        const char* name;
+        std::vector<size_t> zeros;
+        size_t size;
+        size_t expected;
+    } cases[] = {
+        {"lone zero bytes", {0, 40, 255, 257}, 1000, span},
+        {"a pair inside", {0, 100, 101}, 1000, 0},
+        {"a pair on the span's last position", {0, span - 1, span}, 1000, 0},
+        {"a pair just behind it", {0, span, span + 1}, 1000, span},
+        {"a short rest without a pair", {0, 10}, 50, 49},
+        {"a short rest with one", {0, 48, 49}, 50, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes(c.size, 0x5A);
+        for (size_t at : c.zeros) bytes[at] = 0;
+        const uint8_t* p = bytes.data();
+        EXPECT_EQ(static_cast<size_t>(SPL::SkipSpanWithoutZeroPair(p, p + bytes.size()) - p), c.expected) << c.name;
+    }
 }
 
 }  // namespace
