@@ -124,43 +124,6 @@ std::string FlatValue(const std::string& name, const std::string& key) {
     return {};
 }
 
-void Recorder::Reset() {
-    contiguous_ = 0;
-    sawTimed_ = false;
-    first_ = kNone;
-    last_ = kNone;
-}
-
-HRESULT Recorder::BeginRange(int64_t start) {
-    const auto at = units_.lower_bound(start);
-    if (at != units_.end() && at != units_.begin() && at->second->packetPosition >= start &&
-        at->second->contiguous != 0) {
-        contiguous_ = 1;
-        return S_OK;
-    }
-    if (at != units_.end() && at->first == start) {
-        return S_OK;
-    }
-    units_.Insert(start, new DMX::NavCollectionUnit(start, DMX::NavUnit_RangeMarker, kNone), contiguous_);
-    contiguous_ = 1;
-    return S_OK;
-}
-
-HRESULT Recorder::EndRange(int64_t start, int64_t end) {
-    if (start >= end) {
-        return S_FALSE;
-    }
-    for (auto it = units_.lower_bound(start); it != units_.end() && it->first <= end; ++it) {
-        if (it->first != start) {
-            it->second->contiguous = 1;
-        }
-    }
-    if (units_.find(end) == units_.end()) {
-        units_.Insert(end, new DMX::NavCollectionUnit(end, DMX::NavUnit_RangeMarker, kNone), 1);
-    }
-    return S_OK;
-}
-
 void Recorder::SetPosition(int64_t position) {
     position_ = std::clamp<int64_t>(position, 0, length_);
     Reset();
@@ -174,22 +137,18 @@ HRESULT Recorder::ParseNext() {
     const int64_t end = std::min(position_ + kPiece, length_);
     for (const Packet& p : packets_) {
         if (p.position >= position_ && p.position < end) {
-            Record(p);
+            scanner_->OnPESHeader(p.position, p.time);
+            sawTimed_ = sawTimed_ || p.time != kNone;
+        }
+    }
+    if (source_ != nullptr) {
+        for (auto it = source_->lower_bound(position_); it != source_->end() && it->first < end; ++it) {
+            sawTimed_ = sawTimed_ || it->second->timestamp != kNone;
+            announce_(*scanner_, it->first, *it->second);
         }
     }
     position_ = end;
     return S_OK;
-}
-
-void Recorder::Record(const Packet& packet) {
-    units_.Insert(packet.position, new DMX::NavCollectionUnit(packet.position, DMX::NavUnit_PESPacket, packet.time),
-                  contiguous_);
-    last_ = packet.position;
-    sawTimed_ = sawTimed_ || packet.time != kNone;
-    if (first_ == kNone) {
-        first_ = packet.position;
-    }
-    contiguous_ = 1;
 }
 
 void RecordAnalysis(Recorder& recorder) {
