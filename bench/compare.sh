@@ -46,12 +46,13 @@ run_tool() {
     esac
 }
 
-# Seconds of wall time of one run, its output dropped.
+# Seconds of wall time of one run, its output dropped. Bash's own clock
+# (5.0 on) reads the time without starting a process inside the interval.
 time_once() {
     local start end
-    start=$(date +%s.%N)
+    if [[ -n "${EPOCHREALTIME:-}" ]]; then start=$EPOCHREALTIME; else start=$(date +%s.%N); fi
     run_tool "$1" >/dev/null 2>&1 || { echo "$1 failed on $file" >&2; exit 1; }
-    end=$(date +%s.%N)
+    if [[ -n "${EPOCHREALTIME:-}" ]]; then end=$EPOCHREALTIME; else end=$(date +%s.%N); fi
     echo "$end - $start" | bc -l
 }
 

@@ -6,9 +6,71 @@
 
 namespace SPL {
 
+namespace {
+
+// The least of p[i] | p[i + 1] over [p, readEnd), which holds more than
+// kLanes bytes: zero when two zero bytes stand together. Lane k keeps the
+// least over every i = k mod kLanes seen; the last step is moved back to end
+// at readEnd, so that nothing behind it is read. Written without a branch
+// per byte so that the compiler makes each step a few vector operations.
+template <std::ptrdiff_t kLanes>
+uint8_t LeastPair(const uint8_t* p, const uint8_t* readEnd) {
+    uint8_t least[kLanes];
+    std::memset(least, 0xFF, sizeof least);
+    const uint8_t* const last = readEnd - kLanes - 1;
+    for (;; p += kLanes) {
+        if (p > last) {
+            p = last;
+        }
+        for (std::ptrdiff_t k = 0; k < kLanes; ++k) {
+            const auto both = static_cast<uint8_t>(p[k] | p[k + 1]);
+            least[k] = both < least[k] ? both : least[k];
+        }
+        if (p == last) {
+            break;
+        }
+    }
+    uint8_t all = 0xFF;
+    for (const uint8_t lane : least) {
+        all = lane < all ? lane : all;
+    }
+    return all;
+}
+
+}  // namespace
+
+bool HasZeroPair(const uint8_t* p, const uint8_t* readEnd) {
+    const std::ptrdiff_t size = readEnd - p;
+    if (size > 32) {
+        return LeastPair<32>(p, readEnd) == 0;
+    }
+    if (size > 16) {
+        return LeastPair<16>(p, readEnd) == 0;
+    }
+    for (; readEnd - p > 1; ++p) {
+        if ((p[0] | p[1]) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const uint8_t* SkipSpanWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd) {
+    if (readEnd - p < 2 || p[1] == 0) {
+        return p;  // a pair begins right here (headers): no span to pass
+    }
+    const uint8_t* spanEnd = readEnd - p > kZeroPairSpan + 1 ? p + kZeroPairSpan + 1 : readEnd;
+    return HasZeroPair(p, spanEnd) ? p : spanEnd - 1;
+}
+
 const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes) {
+    // Every prefix begins with 00.
+    const void* first = p < end ? std::memchr(p, 0x00, static_cast<size_t>(end - p)) : nullptr;
+    if (first == nullptr) {
+        return end;
+    }
+    p = SkipSpanWithoutZeroPair(static_cast<const uint8_t*>(first), end);
     while (p < end) {
-        // Every prefix begins with 00.
         const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
         if (zero == nullptr) {
             return end;

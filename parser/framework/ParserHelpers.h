@@ -1,6 +1,7 @@
 #pragma once
 // Stateless helpers shared by header parsers of several formats.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace SPL {
@@ -15,6 +16,20 @@ int32_t CopyWithoutEmulationPrevention(const uint8_t* source, int32_t length, ui
 // of a start-code prefix, 00 00 01 (or, with fourBytes, also 00 00 00 01):
 // where a start code may begin once more bytes follow end; end when none.
 const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes);
+
+// True when two zero bytes stand together somewhere in [p, readEnd): one
+// pass over the span, many bytes per step.
+bool HasZeroPair(const uint8_t* p, const uint8_t* readEnd);
+
+// The span SkipSpanWithoutZeroPair tests at once.
+inline constexpr std::ptrdiff_t kZeroPairSpan = 256;
+
+// Where a search for 00 00 from the zero byte at p goes on, the bytes up to
+// readEnd being readable: p when it begins one or the next 256 positions
+// may, else the position behind them (readEnd - 1 at most). Coded data
+// holds zero bytes often and 00 00 seldom: one pass over the span spares a
+// test at each of its zero bytes.
+const uint8_t* SkipSpanWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd);
 
 // Bits needed to code values below n: 1 for n below 3, else the smallest k
 // with 2^k >= n.

@@ -1,21 +1,15 @@
 #include "tests/support/ScopedRegistry.h"
 
+#include "tests/support/UniqueName.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 namespace TestSupport {
 
 namespace {
-
-std::string UniqueName() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device device;
-    return "dmx-registry-" + std::to_string(device()) + "-" + std::to_string(counter++);
-}
 
 #ifdef _WIN32
 void DeleteTree(HKEY root, const Platform::WString& path) {
@@ -36,7 +30,7 @@ void DeleteTree(HKEY root, const Platform::WString& path) {
 }  // namespace
 
 ScopedRegistry::ScopedRegistry() {
-    const std::string name = UniqueName();
+    const std::string name = UniqueName("dmx-registry");
     keyPath_ = WSTR("Software\\DmxTests\\") + Platform::WideFromUtf8(name);
 #ifndef _WIN32
     const std::filesystem::path directory = std::filesystem::temp_directory_path() / name;

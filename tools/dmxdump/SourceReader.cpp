@@ -8,11 +8,15 @@
 
 namespace DmxDump {
 
-bool SourceReader::Open(const std::string& path, std::string* error) {
+bool SourceReader::Open(const std::string& path, std::string* error, Access access) {
     std::error_code code;
     if (std::filesystem::exists(path, code) && !std::filesystem::is_regular_file(path, code)) {
         *error = path + " is not a file";
         return false;
+    }
+    if (access == Access::MappedWhenPossible && mapped_.Open(path)) {
+        size_ = mapped_.Size();
+        return true;
     }
     file_.open(path, std::ios::binary);
     if (!file_) {
@@ -40,6 +44,13 @@ std::vector<uint8_t> SourceReader::Read(uint64_t position, size_t count) {
 }
 
 size_t SourceReader::ReadInto(uint64_t position, uint8_t* out, size_t count) {
+    if (mapped_.IsOpen()) {
+        const auto copied = static_cast<size_t>(std::min<uint64_t>(count, size_ - std::min(position, size_)));
+        if (copied > 0) {
+            std::memcpy(out, mapped_.Data() + position, copied);
+        }
+        return copied;
+    }
     file_.clear();
     file_.seekg(static_cast<std::streamoff>(position));
     file_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
@@ -47,6 +58,43 @@ size_t SourceReader::ReadInto(uint64_t position, uint8_t* out, size_t count) {
 }
 
 bool SourceReader::Feed(SPL::ParserProcessorBase& loop, std::string* error, const std::function<bool()>& done) {
+    if (mapped_.IsOpen()) {
+        return FeedSpan(loop, mapped_.Data(), done);
+    }
+    return FeedReads(loop, error, done);
+}
+
+bool SourceReader::FeedSpan(SPL::ParserProcessorBase& loop, const uint8_t* bytes, const std::function<bool()>& done) {
+    // As FeedReads: each read adds up to 64 KiB behind the kept bytes
+    // [keptPosition, next), which here lie in place.
+    uint64_t keptPosition = 0;
+    uint64_t next = 0;
+    while (next < size_) {
+        next += std::min<uint64_t>(kReadSize, size_ - next);
+        const auto keptSize = static_cast<size_t>(next - keptPosition);
+        loop.Process(keptPosition, bytes + keptPosition, static_cast<int32_t>(keptSize), false, false);
+        if (done && done()) {
+            return true;
+        }
+        if (loop.GetSkipSize() > 0) {
+            next = std::min(size_, next + static_cast<uint64_t>(loop.GetSkipSize()));
+            keptPosition = next;
+            continue;
+        }
+        auto processed = static_cast<size_t>(
+            std::clamp<int64_t>(loop.GetProcessedSize(), 0, static_cast<int64_t>(keptSize)));
+        if (keptSize - processed > kMaxKept) {
+            processed += kReadSize;
+        }
+        keptPosition += processed;
+    }
+    loop.ProcessEndOfInput(keptPosition, bytes + keptPosition, static_cast<int32_t>(next - keptPosition), false,
+                           false);
+    return true;
+}
+
+bool SourceReader::FeedReads(SPL::ParserProcessorBase& loop, std::string* error,
+                             const std::function<bool()>& done) {
     // The kept bytes [begin, end), each read going in behind them; moved to
     // the front when the next read would not fit.
     const size_t capacity = kMaxKept + 2 * kReadSize;

@@ -25,8 +25,13 @@ const uint8_t* VESParser::NextCandidate(const uint8_t* p, const uint8_t* end) {
         return p;
     }
     // A start code begins with two zero bytes, which coded data seldom holds:
-    // the search runs from zero byte to zero byte. The bytes up to end + 1
-    // exist.
+    // the search runs from zero byte to zero byte, after the first one a
+    // span without 00 00 passed at once. The bytes up to end + 1 exist.
+    const void* first = p < end ? std::memchr(p, 0x00, static_cast<size_t>(end - p)) : nullptr;
+    if (first == nullptr) {
+        return end;
+    }
+    p = SPL::SkipSpanWithoutZeroPair(static_cast<const uint8_t*>(first), end + 2);
     while (p < end) {
         const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
         if (zero == nullptr) {

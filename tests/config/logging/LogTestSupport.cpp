@@ -1,21 +1,13 @@
 #include "tests/config/logging/LogTestSupport.h"
 
-#include <atomic>
+#include "tests/support/UniqueName.h"
+
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace LogTest {
 
-namespace {
-std::string UniqueSuffix() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device device;
-    return std::to_string(device()) + "-" + std::to_string(counter++);
-}
-}  // namespace
-
-TempFolder::TempFolder() : path_(std::filesystem::temp_directory_path() / ("dmx-log-" + UniqueSuffix())) {
+TempFolder::TempFolder() : path_(std::filesystem::temp_directory_path() / TestSupport::UniqueName("dmx-log")) {
     std::filesystem::create_directories(path_);
 }
 
@@ -63,7 +55,7 @@ std::vector<std::string> ReadLogLines(const std::filesystem::path& file) {
     return lines;
 }
 
-std::string UniqueModuleName() { return "dmxlog-" + UniqueSuffix() + ".dll"; }
+std::string UniqueModuleName() { return TestSupport::UniqueName("dmxlog") + ".dll"; }
 
 void DeleteDebugKey(const std::string& module) {
     const Platform::WString path = WSTR("SOFTWARE\\Debug\\") + Platform::WideFromUtf8(module);

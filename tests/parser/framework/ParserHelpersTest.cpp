@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -130,6 +132,86 @@ TEST(ParserHelpersTest, FirstPossibleStartCodeAgreesWithAByteWiseTest) {
             const uint8_t* found = SPL::FirstPossibleStartCode(begin + from, begin + bytes.size(), four);
             EXPECT_EQ(static_cast<size_t>(found - begin), expected);
         }
+    }
+}
+
+// Coded data: zero bytes close together in the first half (spans without
+// 00 00 are passed at once), far apart in the second; prefixes and pairs
+// just before, on and after a span's edge are still found, from every start.
+TEST(ParserHelpersTest, FirstPossibleStartCodeFindsPrefixesAcrossSpans) {
+    const size_t span = static_cast<size_t>(SPL::kZeroPairSpan);
+    std::vector<uint8_t> bytes(12 * span);
+    uint32_t state = 11;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        const uint32_t r = (state >> 16) % (i < bytes.size() / 2 ? 24 : 200);
+        bytes[i] = static_cast<uint8_t>(r == 0 ? 0 : 0x20 + r % 200);  // a lone 00 now and then
+    }
+    const struct {
+        size_t at;
+        std::vector<uint8_t> put;
+    } puts[] = {
+        {span - 2, {0, 0, 1}},             // across the first edge
+        {2 * span - 1, {0, 0, 1}},         // its pair ends on the byte behind the span
+        {3 * span, {0, 0, 1}},             // on an edge
+        {4 * span + 10, {0, 0, 2}},        // a pair that begins no prefix
+        {5 * span + 5, {0, 0, 0, 1}},      // four-byte prefix
+        {7 * span - 1, {0, 0, 0, 2}},      // two pairs, no prefix
+        {9 * span + 100, {0, 0, 1}},       // among sparse zeros
+        {bytes.size() - 2, {0, 0}},        // may begin one at the end
+    };
+    for (const auto& put : puts) {
+        std::copy(put.put.begin(), put.put.end(), bytes.begin() + static_cast<std::ptrdiff_t>(put.at));
+    }
+    const auto agrees = [&](size_t i, const std::vector<uint8_t>& prefix) {
+        for (size_t k = 0; k < prefix.size() && i + k < bytes.size(); ++k) {
+            if (bytes[i + k] != prefix[k]) return false;
+        }
+        return true;
+    };
+    const uint8_t* begin = bytes.data();
+    for (bool four : {false, true}) {
+        size_t expected = bytes.size();
+        for (size_t from = bytes.size(); from-- > 0;) {
+            if (agrees(from, {0, 0, 1}) || (four && agrees(from, {0, 0, 0, 1}))) {
+                expected = from;
+            }
+            const uint8_t* found = SPL::FirstPossibleStartCode(begin + from, begin + bytes.size(), four);
+            ASSERT_EQ(static_cast<size_t>(found - begin), expected) << "from " << from << ", fourBytes " << four;
+        }
+    }
+    // Every span of the first 200 bytes, against a byte-wise test.
+    for (size_t from = 0; from < 200; ++from) {
+        for (size_t to = from; to < 200; ++to) {
+            bool pair = false;
+            for (size_t i = from; i + 1 < to; ++i) pair = pair || (bytes[i] == 0 && bytes[i + 1] == 0);
+            ASSERT_EQ(SPL::HasZeroPair(begin + from, begin + to), pair) << from << " to " << to;
+        }
+    }
+}
+
+// A span of 256 positions after a zero byte is passed only when none of
+// them begins 00 00 (the last one with the byte behind the span).
+TEST(ParserHelpersTest, SkipSpanWithoutZeroPairPassesOnlyPairFreeSpans) {
+    const size_t span = static_cast<size_t>(SPL::kZeroPairSpan);
+    const struct {
+        const char* name;
+        std::vector<size_t> zeros;
+        size_t size;
+        size_t expected;
+    } cases[] = {
+        {"lone zero bytes", {0, 40, 255, 257}, 1000, span},
+        {"a pair inside", {0, 100, 101}, 1000, 0},
+        {"a pair on the span's last position", {0, span - 1, span}, 1000, 0},
+        {"a pair just behind it", {0, span, span + 1}, 1000, span},
+        {"a short rest without a pair", {0, 10}, 50, 49},
+        {"a short rest with one", {0, 48, 49}, 50, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes(c.size, 0x5A);
+        for (size_t at : c.zeros) bytes[at] = 0;
+        const uint8_t* p = bytes.data();
+        EXPECT_EQ(static_cast<size_t>(SPL::SkipSpanWithoutZeroPair(p, p + bytes.size()) - p), c.expected) << c.name;
     }
 }
 

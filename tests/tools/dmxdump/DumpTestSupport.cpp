@@ -1,9 +1,11 @@
 #include "tests/tools/dmxdump/DumpTestSupport.h"
 
 #include "tests/support/TestData.h"
+#include "tests/support/UniqueName.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -51,8 +53,11 @@ std::vector<std::vector<std::string>> ProbePacketFields(const std::string& name,
 
 TempFolder::TempFolder(const std::string& name) {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    // Unique per call: clones running the same tests at once must not share it.
+    std::string testName = info ? info->name() : "test";
+    std::replace(testName.begin(), testName.end(), '/', '_');
     path_ = std::filesystem::path(testing::TempDir()) /
-            ("dmxdump-" + std::string(info ? info->name() : "test") + "-" + name);
+            TestSupport::UniqueName("dmxdump-" + testName + "-" + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
 }

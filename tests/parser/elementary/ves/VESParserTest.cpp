@@ -95,6 +95,38 @@ TEST(VESParserTest, WholeBufferScanLeavesTheLastTenBytes) {
     EXPECT_FALSE(parser.IsSync(bytes.data() + 18));
 }
 
+TEST(VESParserTest, FindNextFindsEveryStartCodeInCodedData) {
+    // Coded data (a lone 00 now and then) with start codes before, on and
+    // after the edges of the blocks the search passes at once, against a
+    // byte-wise test of every position.
+    std::vector<uint8_t> bytes(3000);
+    uint32_t state = 5;
+    for (uint8_t& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        const uint32_t r = (state >> 16) % 20;
+        b = static_cast<uint8_t>(r == 0 ? 0 : 0x30 + r);
+    }
+    VESParser parser;
+    const size_t behind = parser.GetMinimumRemaining();
+    const size_t last = bytes.size() - behind - 1;  // the last with more than that behind it
+    for (size_t at : {size_t{0}, size_t{62}, size_t{127}, size_t{192}, size_t{300}, size_t{1000}, last, last + 3}) {
+        bytes[at] = 0;
+        bytes[at + 1] = 0;
+        bytes[at + 2] = 1;
+    }
+    bytes[700] = bytes[701] = 0;  // 00 00 02: no start code
+    bytes[702] = 2;
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i + behind < bytes.size(); ++i) {
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1) expected.push_back(static_cast<int32_t>(i));
+    }
+    parser.SetBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    std::vector<int32_t> hits;
+    while (const uint8_t* p = parser.FindNext()) hits.push_back(static_cast<int32_t>(p - bytes.data()));
+    EXPECT_EQ(hits, expected);
+    EXPECT_EQ(expected.size(), 7u);
+}
+
 TEST(VESParserTest, ParseLoopScanWaitsForTheLongestHeader) {
     // A sequence header with its intra matrix is 76 bytes: a parse loop's
     // scan reports a start code only with all of them behind it.
