@@ -228,6 +228,15 @@ HRESULT NavScanerCalculatorVideoMpeg<B>::BuildGop(const It& from, NavGopMpeg& go
         }
         --c;
     }
+    // A packet can hold the end of the group before and the start of this
+    // one (program streams): previous moves to a unit of an earlier packet
+    // where the run has one, so that the group before is told apart.
+    if (!backwardGap && previous != units.begin()) {
+        for (It p = previous; p != units.begin() && p->second->packetPosition >= first->second->packetPosition &&
+                              p->second->contiguous != 0;) {
+            previous = --p;
+        }
+    }
     if (backwardGap) {
         const It p = std::prev(gapAt);
         const int64_t b = Bytes();
