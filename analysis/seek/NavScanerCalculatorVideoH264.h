@@ -12,6 +12,7 @@
 // smaller picture order count by more than reordering explains.
 
 #include "analysis/NavCollectionUnitTemplate.h"
+#include "analysis/seek/NavGapWindow.h"
 #include "analysis/NavCollectorH264.h"
 #include "analysis/seek/NavScanerCalculatorVideoBase.h"
 #include "analysis/seek/NavScanerCalculatorVideoBaseSpecial.h"
@@ -97,16 +98,12 @@ private:
 
     // The window before a gap at g (g's flag clear).
     void AskBackward(It g) {
-        const It p = std::prev(g);
-        const int64_t start = g->first - p->first > Bytes() ? g->first - Bytes()
-                                                             : TimeLine::Subtract(p->second->packetPosition, 100);
-        this->SetScanRange(start, TimeLine::Add(g->second->packetPosition, 100));
+        const NavGapWindow w = NavGapWindow::Before(g, Bytes());
+        this->SetScanRange(w.start, w.end);
     }
     void AskForward(It g) {
-        const It p = std::prev(g);
-        const int64_t end = g->first - p->first > Bytes() ? TimeLine::Add(p->first, Bytes())
-                                                           : TimeLine::Add(g->second->packetPosition, 100);
-        this->SetScanRange(TimeLine::Subtract(p->second->packetPosition, 100), end);
+        const NavGapWindow w = NavGapWindow::After(g, Bytes());
+        this->SetScanRange(w.start, w.end);
     }
     // The frame-boundary pass from s to the group-start slice: the first
     // slice after s that starts a new frame, end() when none; E_FAIL when

@@ -9,6 +9,7 @@
 // over markers, so a group never depends on where earlier scans ended.
 
 #include "analysis/NavCollectionUnitTemplate.h"
+#include "analysis/seek/NavGapWindow.h"
 #include "analysis/seek/NavScanerCalculatorVideoBase.h"
 
 namespace DMX {
@@ -136,16 +137,12 @@ private:
     }
     int64_t Bytes() { return this->Settings().bitRate / 8; }
     void AskBackward(It g) {
-        const It p = std::prev(g);
-        const int64_t start = g->first - p->first > Bytes() ? g->first - Bytes()
-                                                             : TimeLine::Subtract(p->second->packetPosition, 100);
-        this->SetScanRange(start, TimeLine::Add(g->second->packetPosition, 100));
+        const NavGapWindow w = NavGapWindow::Before(g, Bytes());
+        this->SetScanRange(w.start, w.end);
     }
     void AskForward(It g) {
-        const It p = std::prev(g);
-        const int64_t end = g->first - p->first > Bytes() ? TimeLine::Add(p->first, Bytes())
-                                                           : TimeLine::Add(g->second->packetPosition, 100);
-        this->SetScanRange(TimeLine::Subtract(p->second->packetPosition, 100), end);
+        const NavGapWindow w = NavGapWindow::After(g, Bytes());
+        this->SetScanRange(w.start, w.end);
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include "analysis/NavCollectionUnitTemplate.h"
 #include "analysis/NavCollectorMpeg.h"
+#include "analysis/seek/NavGapWindow.h"
 #include "analysis/seek/NavScanerCalculatorVideoBase.h"
 #include "analysis/seek/NavScanerCalculatorVideoBaseSpecial.h"
 #include "navigation/SRStreamVES.h"
@@ -238,10 +239,8 @@ HRESULT NavScanerCalculatorVideoMpeg<B>::BuildGop(const It& from, NavGopMpeg& go
         }
     }
     if (backwardGap) {
-        const It p = std::prev(gapAt);
-        const int64_t b = Bytes();
-        const int64_t start = gapAt->first - p->first > b ? gapAt->first - b : TimeLine::Subtract(p->second->packetPosition, 100);
-        this->SetScanRange(start, TimeLine::Add(gapAt->second->packetPosition, 100));
+        const NavGapWindow w = NavGapWindow::Before(gapAt, Bytes());
+        this->SetScanRange(w.start, w.end);
     }
     // Forward: the next group's first unit, by the same rule; headers count
     // only once a picture of this group has been met.
