@@ -19,6 +19,16 @@ HRESULT DataDispatcher::Open(IAsyncReader* reader, uint32_t initDataLength) {
     return hr;
 }
 
+HRESULT DataDispatcher::Parse(int64_t position, BYTE* data, int64_t* count, bool discontinuity) {
+    parser_.ProcessReceived(position, data, count, discontinuity);
+    return S_OK;
+}
+
+HRESULT DataDispatcher::EndOfInput(int64_t position, BYTE* data, int64_t count, bool discontinuity) {
+    parser_.ProcessEndOfInput(position, data, count, discontinuity);
+    return S_OK;
+}
+
 void DataDispatcher::Flush() {
     parser_.Reset();
     delivery_.Reset();

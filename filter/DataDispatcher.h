@@ -3,14 +3,16 @@
 // forwards received bytes to it and takes every payload the stream adapters
 // hand over to its stream's output pin.
 //
-// So far: the data parser with its open, its filter, its opening flag and
-// the delivery to the output pins (RecordDelivery: segment cuts, timestamp
-// supervision, rate).
+// The filter opens it at connection and makes it the receive path's parse
+// stage: received runs and the end of each pass reach the data parser's
+// loop, whose adapters deliver through it to the output pins
+// (RecordDelivery: segment cuts, timestamp supervision, rate).
 
 #include <cstdint>
 
 #include "filter/DataParser.h"
 #include "filter/DeliveryRecord.h"
+#include "filter/ParseStage.h"
 #include "filter/RecordDelivery.h"
 #include "filter/adapters/PayloadTarget.h"
 #include "platform/DShow.h"
@@ -20,7 +22,7 @@ namespace DMX {
 class DemuxerFilter;
 class DemuxerPinOutput;
 
-class DataDispatcher : public PayloadTarget {
+class DataDispatcher : public PayloadTarget, public ParseStage {
 public:
     explicit DataDispatcher(DemuxerFilter* filter);
     DataDispatcher(const DataDispatcher&) = delete;
@@ -35,6 +37,11 @@ public:
     // Resets what the data road holds for the current position.
     void Flush();
 
+    // ParseStage, for the receive path: the data parser's ProcessReceived
+    // and ProcessEndOfInput. Without an open loop the bytes are consumed.
+    HRESULT Parse(int64_t position, BYTE* data, int64_t* count, bool discontinuity) override;
+    HRESULT EndOfInput(int64_t position, BYTE* data, int64_t count, bool discontinuity) override;
+
     DemuxerFilter* GetFilter() const { return filter_; }
     DemuxerFilter* Filter() const { return filter_; }
     DataParser* GetDataParser() { return &parser_; }
@@ -43,7 +50,8 @@ public:
     // One payload of pin's stream; reference: the adapter's duration clock
     // or INT64_MAX. See RecordDelivery::Deliver.
     void Deliver(DemuxerPinOutput* pin, const DeliveryRecord& record, int64_t reference) override;
-    // The input is gone: every supervised stream is forgotten.
+    // The input is gone: every supervised stream is forgotten and the data
+    // parser closed (no loop, kind 0).
     void Close();
     // After a seek: a flush, then each stream's forced time mapping.
     void OnSeek();

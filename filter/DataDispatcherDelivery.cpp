@@ -9,7 +9,10 @@ void DataDispatcher::Deliver(DemuxerPinOutput* pin, const DeliveryRecord& record
     delivery_.Deliver(pin, record, reference);
 }
 
-void DataDispatcher::Close() { delivery_.Clear(); }
+void DataDispatcher::Close() {
+    delivery_.Clear();
+    parser_.Close();
+}
 
 void DataDispatcher::OnSeek() {
     Flush();

@@ -19,7 +19,7 @@
 #include "filter/DataDispatcher.h"
 #include "filter/DemuxerIMPEGSplitterSeeking.h"
 #include "filter/DemuxerPinInput.h"
-#include "filter/InputStreamReader.h"
+#include "navigation/InputStreamReader.h"
 #include "filter/InputBufferLookup.h"
 #include "filter/OutPins.h"
 #include "filter/OutputPinHost.h"
@@ -104,11 +104,16 @@ public:
     DemuxerConfig* GetDemuxerConfig() override { return this; }
 
     // The input pin's calls (DemuxerFilterInput.cpp).
-    // A new connection: makes the source's reader and sizes the input
-    // allocator (65,536-byte buffers, 16 to 1,024 of them, from "Init data
-    // length" and the bit rate). Runs under the filter lock.
+    // A new connection: clears the registry, makes the source's reader,
+    // opens the data dispatcher over it (detection, the kind's loop, pins
+    // and records found by its initial pass; an unrecognised source fails
+    // with VFW_E_UNSUPPORTED_STREAM), sizes the input allocator
+    // (65,536-byte buffers, 16 to 1,024 of them, from "Init data length" and
+    // the bit rate) and makes the dispatcher the parse stage. Runs under the
+    // filter lock.
     HRESULT OnConnect(IPin* receivePin);
-    // The connection breaks: no output pins, nothing pending, no reader.
+    // The connection breaks: no output pins, nothing pending, the
+    // dispatcher closed, an empty registry, no reader, "Stream type" 0.
     HRESULT OnDisconnect();
     void OnBeginFlush();
     void OnEndFlush();
@@ -119,7 +124,9 @@ public:
     void OnSeek();
     // One pulled buffer, under the receive lock.
     HRESULT Receive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart);
-    // Where the received bytes go (not owned); null drops them.
+    // Replaces the data dispatcher as the parse stage (not owned; tests of
+    // the input road): while one is set, a connection takes any source and
+    // opens no dispatcher. Null gives the bytes back to the dispatcher.
     void SetParseStage(ParseStage* stage);
     // The source's reader made at connection, or null.
     InputStreamReader* SourceReader() { return sourceReader_.get(); }
@@ -169,6 +176,7 @@ private:
     SRRoot srRoot_;
     ReceivePath receivePath_;
     std::unique_ptr<InputStreamReader> sourceReader_;
+    ParseStage* stageOverride_ = nullptr;
     uint8_t variant_ = 0;
     // Set once the saved settings were loaded: only then are they saved again.
     bool settingsLoaded_ = false;

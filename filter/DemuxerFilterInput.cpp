@@ -29,12 +29,22 @@ HRESULT DemuxerFilter::OnConnect(IPin* /*receivePin*/) {
     if (allocator == nullptr || reader == nullptr) {
         return E_UNEXPECTED;
     }
+    srRoot_.Clear();
     sourceReader_.reset(new (std::nothrow) InputStreamReader(reader));
     if (sourceReader_ == nullptr) {
         return E_OUTOFMEMORY;
     }
+    HRESULT hr = S_OK;
+    if (stageOverride_ == nullptr) {
+        // Detection, the kind's loop, its initial pass (pins and registry
+        // records of a multiplex) and "Stream type".
+        hr = dispatcher_.Open(reader, GetConfig()->initDataLength);
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
     ALLOCATOR_PROPERTIES properties{};
-    HRESULT hr = allocator->GetProperties(&properties);
+    hr = allocator->GetProperties(&properties);
     if (FAILED(hr)) {
         return hr;
     }
@@ -46,6 +56,7 @@ HRESULT DemuxerFilter::OnConnect(IPin* /*receivePin*/) {
     }
     CAutoLock receive(&receiveLock_);
     receivePath_.SetAllocator(allocator);
+    receivePath_.SetStage(stageOverride_ != nullptr ? stageOverride_ : &dispatcher_);
     return S_OK;
 }
 
@@ -55,8 +66,10 @@ HRESULT DemuxerFilter::OnDisconnect() {
         CAutoLock receive(&receiveLock_);
         FlushDataRoad();
         dispatcher_.Close();
+        receivePath_.SetStage(stageOverride_);
         receivePath_.SetAllocator(nullptr);
     }
+    srRoot_.Clear();
     sourceReader_.reset();
     SetStreamType(0);
     return S_OK;
@@ -111,7 +124,9 @@ HRESULT DemuxerFilter::Receive(IMediaSample* sample, REFERENCE_TIME sampleStart,
 
 void DemuxerFilter::SetParseStage(ParseStage* stage) {
     CAutoLock receive(&receiveLock_);
-    receivePath_.SetStage(stage);
+    stageOverride_ = stage;
+    const bool open = receivePath_.Allocator() != nullptr && dispatcher_.GetDataParser()->GetKind() != 0;
+    receivePath_.SetStage(stage != nullptr ? stage : (open ? &dispatcher_ : nullptr));
 }
 
 }  // namespace DMX

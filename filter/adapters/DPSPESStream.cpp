@@ -1,6 +1,7 @@
 #include "filter/adapters/DPSPESStream.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "filter/DemuxerPinOutput.h"
 
@@ -28,6 +29,12 @@ bool DPSPESStream::OnPacket(SPL_PS::PESHeaderEvent* event, SPL::ConsumeInfo* inf
     const uint8_t* data = nullptr;
     int32_t size = 0;
     owedSkip_ = 0;
+    if (completedHeader_) {
+        completedHeader_ = false;
+        if (DeliversPES()) {
+            return true;  // the header's bytes went out where they lay
+        }
+    }
     if (DeliversPES()) {
         position = static_cast<int64_t>(event->GetPosition());
         data = event->GetData();
@@ -93,11 +100,26 @@ bool DPSPESStream::OnData(uint64_t position, const uint8_t* data, int32_t size, 
     return true;
 }
 
+void DPSPESStream::DeliverHeaderPiece(uint64_t position, const uint8_t* data, uint32_t size) {
+    if (!DeliversPES() || data == nullptr || size == 0) {
+        return;
+    }
+    DeliveryRecord record;
+    record.position = static_cast<int64_t>(position);
+    record.data = data;
+    record.size = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+    record.timed = 1;
+    record.start = pendingPts_;
+    dispatcher_->Deliver(pin_, record, DeliveryRecord::kNone);
+    pendingPts_ = DeliveryRecord::kNone;
+}
+
 void DPSPESStream::Reset() {
     PSPESStream::Reset();
     pendingPts_ = DeliveryRecord::kNone;
     owedSkip_ = 0;
     durationClock_ = 0;
+    completedHeader_ = false;
 }
 
 }  // namespace DMX

@@ -35,6 +35,14 @@ public:
     virtual void ParsePayload(int64_t /*position*/, const uint8_t* /*data*/, int32_t /*size*/, bool /*packetStart*/) {}
     virtual void OnPTS() {}
 
+    // A PES header cut by the end of its transport packet, for a pin
+    // connected as MPEG-2 PES (elsewhere nothing happens): each piece goes
+    // out where it lies in the input, as the packet's bytes; the completed
+    // header's event then delivers none of its own (a copy), and its PTS
+    // goes with the bytes that follow.
+    void DeliverHeaderPiece(uint64_t position, const uint8_t* data, uint32_t size);
+    void ExpectCompletedHeader() { completedHeader_ = DeliversPES(); }
+
     int64_t GetDurationClock() const { return durationClock_; }
     int32_t GetHeaderBytesToSkip() const { return headerBytesToSkip_; }
     DemuxerPinOutput* GetPin() const { return pin_; }
@@ -52,6 +60,8 @@ private:
     // Private header bytes the packet's first piece did not hold.
     int32_t owedSkip_ = 0;
     int64_t durationClock_ = 0;
+    // The next header event is a completed copy whose bytes went out already.
+    bool completedHeader_ = false;
 };
 
 }  // namespace DMX

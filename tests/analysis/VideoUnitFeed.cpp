@@ -1,10 +1,19 @@
 #include "tests/analysis/VideoUnitFeed.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "analysis/NavCollectionUnitKind.h"
 #include "analysis/NavCollectionUnitTemplate.h"
 #include "analysis/NavPictureBase.h"
+#include "analysis/NavScanerH263.h"
+#include "analysis/NavScanerH264.h"
+#include "analysis/NavScanerMPEG4.h"
+#include "analysis/NavScanerVES.h"
+#include "parser/elementary/mpeg4/MPEG4HdrVidObjPlane.h"
+#include "parser/elementary/mpeg4/MPEG4HdrVisObjSeqStart.h"
+#include "parser/elementary/mpeg4/MPEG4HdrVisObjStart.h"
 #include "parser/elementary/mpeg4/MPEG4HdrVidObjLayer.h"
 #include "parser/elementary/vc1/VC1HdrEntryPoint.h"
 #include "parser/elementary/vc1/VC1HdrSequenceLayer.h"
@@ -20,6 +29,7 @@
 #include "parser/elementary/ves/VESSeqExt.h"
 #include "parser/elementary/ves/VESSeqHdr.h"
 #include "parser/containers/ps/PSPesPacket.h"
+#include "parser/containers/ss/SSHdrPacket.h"
 #include "parser/containers/ts/TSPacketHdr.h"
 #include "platform/dshow/MulDiv.h"
 
@@ -30,27 +40,58 @@ namespace {
 using namespace DMX;
 constexpr int64_t kNone = INT64_MAX;
 
-template <class H>
-void Add(Units& units, int64_t position, uint32_t kind, const H& header) {
-    units.Insert(position, new NavCollectionUnitTemplate<H>(position, kind, header, kNone), units.empty() ? 0 : 1);
+// Where a header found at an offset of the elementary stream lies in the
+// file, the packet holding it, and the time it carries (timed: a picture,
+// slice or plane header).
+struct Place {
+    int64_t position;
+    int64_t packet;
+    int64_t time;
+};
+using Locate = std::function<Place(int64_t esOffset, bool timed)>;
+
+std::unique_ptr<NavScanerBase> MakeScanner(Codec codec, Units& units) {
+    const SPL::StreamIdentifier id{};
+    switch (codec) {
+    case Codec::Mpeg:
+        return std::make_unique<NavScanerVES>(id, &units);
+    case Codec::H264:
+        return std::make_unique<NavScanerH264>(id, &units);
+    case Codec::H263:
+        return std::make_unique<NavScanerH263>(id, &units);
+    case Codec::MPEG4:
+        return std::make_unique<NavScanerMPEG4>(id, &units);
+    }
+    return nullptr;
 }
 
-void RecordMpeg(const uint8_t* p, int32_t left, int64_t pos, Units& units) {
+void FeedMpeg(const uint8_t* p, int32_t left, int64_t at, NavScanerBase& scanner, const Locate& locate) {
     switch (p[3]) {
     case 0xB3:
-        if (SPL_VES::VESSeqHdr h; h.Parse(p, left, false)) Add(units, pos, NavUnit_VESSeqHdr, h);
+        if (SPL_VES::VESSeqHdr h; h.Parse(p, left, false)) {
+            const Place w = locate(at, false);
+            scanner.OnVESSeqHdr(w.position, w.packet, &h);
+        }
         break;
     case 0xB8:
-        if (SPL_VES::VESGop h; h.Parse(p, left, false)) Add(units, pos, NavUnit_VESGop, h);
+        if (SPL_VES::VESGop h; h.Parse(p, left, false)) {
+            const Place w = locate(at, false);
+            scanner.OnVESGop(w.position, w.packet, &h);
+        }
         break;
     case 0x00:
-        if (SPL_VES::VESPictureHdr h; h.Parse(p, left)) Add(units, pos, NavUnit_VESPictureHdr, h);
+        if (SPL_VES::VESPictureHdr h; h.Parse(p, left)) {
+            const Place w = locate(at, true);
+            scanner.OnVESPictureHdr(w.position, w.packet, &h, w.time);
+        }
         break;
     case 0xB5:
         if (SPL_VES::VESSeqExt e; e.Parse(p, left, false)) {
-            Add(units, pos, NavUnit_VESSeqExt, e);
-        } else if (SPL_VES::VESPictureCodingExt c; c.Parse(p, left)) {
-            Add(units, pos, NavUnit_VESPictureCodingExt, c);
+            const Place w = locate(at, false);
+            scanner.OnVESSeqExt(w.position, w.packet, &e);
+        } else if (SPL_VES::VESPictureCodingExt x; x.Parse(p, left)) {
+            const Place w = locate(at, false);
+            scanner.OnVESPictureCodingExt(w.position, w.packet, &x);
         }
         break;
     default:
@@ -63,32 +104,40 @@ struct H264Sets {
     SPL_H264::H264HdrPictParSet pps;
 };
 
-void RecordH264(const uint8_t* p, int32_t left, int64_t pos, uint8_t nalType, Units& units, H264Sets& sets) {
+void FeedH264(const uint8_t* p, int32_t left, int64_t at, uint8_t nalType, NavScanerBase& scanner, H264Sets& sets,
+              const Locate& locate) {
     switch (nalType) {
     case 7:
         if (SPL_H264::H264HdrSeqParSet h; h.Parse(p, left)) {
             sets.sps = h;
-            Add(units, pos, NavUnit_H264SeqParSet, h);
+            const Place w = locate(at, false);
+            scanner.OnH264SeqParSet(w.position, w.packet, &h);
         }
         break;
     case 8:
         if (SPL_H264::H264HdrPictParSet h; h.Parse(p, left)) {
             sets.pps = h;
-            Add(units, pos, NavUnit_H264PictParSet, h);
+            const Place w = locate(at, false);
+            scanner.OnH264PictParSet(w.position, w.packet, &h);
         }
         break;
     case 6:
         if (SPL_H264::H264HdrSEI h; h.ParseWithSPS(p, left, sets.sps) || !h.payloadTypes.empty()) {
-            Add(units, pos, NavUnit_H264SEI, h);
+            const Place w = locate(at, false);
+            scanner.OnH264SEI(w.position, w.packet, &h);
         }
         break;
     case 9:
-        if (SPL_H264::H264HdrAccessUD h; h.Parse(p, left)) Add(units, pos, NavUnit_H264AccessUD, h);
+        if (SPL_H264::H264HdrAccessUD h; h.Parse(p, left)) {
+            const Place w = locate(at, false);
+            scanner.OnH264AccessUD(w.position, w.packet, &h);
+        }
         break;
     case 1:
     case 5:
         if (SPL_H264::H264HdrSlice h; h.ParseWithParSets(p, left, sets.sps, sets.pps)) {
-            Add(units, pos, NavUnit_H264Slice, h);
+            const Place w = locate(at, true);
+            scanner.OnH264Slice(w.position, w.packet, &h, w.time);
         }
         break;
     default:
@@ -96,15 +145,82 @@ void RecordH264(const uint8_t* p, int32_t left, int64_t pos, uint8_t nalType, Un
     }
 }
 
+struct MPEG4Headers {
+    SPL_MPEG4::MPEG4HdrVisObjStart visualObject;
+    bool haveVisualObject = false;
+    SPL_MPEG4::MPEG4HdrVidObjLayer layer;
+    bool haveLayer = false;
+};
+
+void FeedMPEG4(const uint8_t* p, int32_t left, int64_t at, NavScanerBase& scanner, MPEG4Headers& headers,
+               const Locate& locate) {
+    const uint8_t code = p[3];
+    if (code == 0xB0) {
+        if (SPL_MPEG4::MPEG4HdrVisObjSeqStart h; h.Parse(p, left)) {
+            const Place w = locate(at, false);
+            scanner.OnMPEG4VisObjSeqStart(w.position, w.packet, &h);
+        }
+    } else if (code == 0xB5) {
+        headers.haveVisualObject = headers.visualObject.Parse(p, left);
+    } else if (code >= 0x20 && code <= 0x2F) {
+        SPL_MPEG4::MPEG4HdrVidObjLayer h;
+        if (h.Parse(p, left, headers.haveVisualObject ? &headers.visualObject : nullptr)) {
+            headers.layer = h;
+            headers.haveLayer = true;
+            const Place w = locate(at, false);
+            scanner.OnMPEG4VidObjLayer(w.position, w.packet, &h);
+        }
+    } else if (code == 0xB6 && headers.haveLayer) {
+        if (SPL_MPEG4::MPEG4HdrVidObjPlane h; h.Parse(p, left, headers.layer)) {
+            const Place w = locate(at, true);
+            scanner.OnMPEG4VidObjPlane(w.position, w.packet, &h, w.time);
+        }
+    }
+}
+
+// Every header of the elementary stream es to scanner.
+void Feed(const std::vector<uint8_t>& es, Codec codec, NavScanerBase& scanner, const Locate& locate) {
+    H264Sets sets;
+    MPEG4Headers mpeg4;
+    for (size_t at = 0; at + 4 <= es.size(); ++at) {
+        const uint8_t* p = es.data() + at;
+        if (codec == Codec::H263) {
+            SPL_H263::H263HdrPicture h;
+            if (SPL_H263::H263HdrPicture::IsStartCode(p) && h.Parse(p, static_cast<int32_t>(es.size() - at))) {
+                const Place w = locate(static_cast<int64_t>(at), true);
+                scanner.OnH263Picture(w.position, w.packet, &h, w.time);
+            }
+            continue;
+        }
+        if (p[0] != 0 || p[1] != 0 || p[2] != 1) continue;
+        // A four-byte start code belongs to the zero before it.
+        const size_t pos = at > 0 && p[-1] == 0 && codec == Codec::H264 ? at - 1 : at;
+        const auto left = static_cast<int32_t>(es.size() - pos);
+        if (codec == Codec::Mpeg) {
+            FeedMpeg(p, left, static_cast<int64_t>(pos), scanner, locate);
+        } else if (codec == Codec::MPEG4) {
+            FeedMPEG4(p, left, static_cast<int64_t>(pos), scanner, mpeg4, locate);
+        } else {
+            FeedH264(es.data() + pos, left, static_cast<int64_t>(pos), static_cast<uint8_t>(p[3] & 0x1F), scanner, sets,
+                     locate);
+        }
+    }
+}
+
+// One parse pass of the whole file, length bytes, through the codec's scanner.
+void Pass(const std::vector<uint8_t>& es, int64_t length, Codec codec, Units& units, const Locate& locate) {
+    const std::unique_ptr<NavScanerBase> scanner = MakeScanner(codec, units);
+    scanner->Reset();
+    scanner->BeginRange(0);
+    Feed(es, codec, *scanner, locate);
+    scanner->EndRange(0, length);
+}
+
 bool IsSequenceLevel(uint32_t kind) {
     return kind == NavUnit_VESSeqHdr || kind == NavUnit_VESSeqExt || kind == NavUnit_VESGop ||
            kind == NavUnit_H264SeqParSet || kind == NavUnit_H264PictParSet || kind == NavUnit_H264SEI ||
-           kind == NavUnit_H264AccessUD;
+           kind == NavUnit_H264AccessUD || kind == NavUnit_MPEG4VisObjSeqStart || kind == NavUnit_MPEG4VidObjLayer;
 }
-
-}  // namespace
-
-namespace {
 
 // A piece of the elementary stream: where it lies in the file and in which
 // PES packet.
@@ -114,10 +230,6 @@ struct Piece {
     int64_t packet;
     int64_t pts;
 };
-
-bool IsPicture(uint32_t kind) {
-    return kind == NavUnit_VESPictureHdr || kind == NavUnit_H263Picture || kind == NavUnit_H264Slice;
-}
 
 }  // namespace
 
@@ -156,6 +268,7 @@ void RecordMultiplexed(const std::vector<uint8_t>& bytes, bool transport, Codec 
     } else {
         size_t at = 0;
         int video = -1;
+        bool mpeg1 = false;  // the last pack header's: MPEG-1 packets have their own header form
         while (at + 6 <= bytes.size()) {
             const uint8_t* p = bytes.data() + at;
             if (p[0] != 0 || p[1] != 0 || p[2] != 1) {
@@ -165,63 +278,56 @@ void RecordMultiplexed(const std::vector<uint8_t>& bytes, bool transport, Codec 
             size_t length = 4;
             if (p[3] == 0xBA) {
                 if (at + 14 > bytes.size()) break;
-                length = (p[4] >> 6) == 1 ? 14 + (p[13] & 7) : 12;
+                mpeg1 = (p[4] >> 6) != 1;
+                length = mpeg1 ? 12 : 14 + (p[13] & 7);
             } else if (p[3] >= 0xBB) {
                 length = 6 + ((static_cast<size_t>(p[4]) << 8) | p[5]);
-                SPL_PS::PSPesPacket packet;
                 const auto available = static_cast<uint32_t>(std::min(bytes.size() - at, length));
                 if (video < 0 && p[3] >= 0xE0 && p[3] <= 0xEF) video = p[3];
-                if (p[3] == video && packet.Parse(p, available, false)) {
+                bool parsed = false;
+                bool timed = false;
+                uint64_t ticks = 0;
+                size_t header = 0;
+                if (p[3] == video && mpeg1) {
+                    SPL_SS::SSHdrPacket packet;
+                    parsed = packet.Parse(p, available);
+                    timed = packet.HasPTS();
+                    ticks = packet.GetPTS();
+                    header = static_cast<size_t>(packet.GetHeaderLength());
+                } else if (p[3] == video) {
+                    SPL_PS::PSPesPacket packet;
+                    parsed = packet.Parse(p, available, false);
+                    timed = parsed && packet.HasPTS();
+                    ticks = timed ? packet.GetPTS() : 0;
+                    header = static_cast<size_t>(packet.GetHeaderLength());
+                }
+                if (parsed) {
                     pes = static_cast<int64_t>(at);
-                    pts = packet.HasPTS() ? llMulDiv(static_cast<int64_t>(packet.GetPTS()), 2000, 18, 9) : kNone;
-                    const auto header = static_cast<size_t>(packet.GetHeaderLength());
+                    pts = timed ? llMulDiv(static_cast<int64_t>(ticks), 2000, 18, 9) : kNone;
                     if (header < available) addPiece(p + header, available - header, static_cast<int64_t>(at + header));
                 }
             }
             at += length;
         }
     }
-    Units local;
-    Record(es, codec, local);
     std::vector<int64_t> timedPackets;
-    for (auto it = local.begin(); it != local.end();) {
-        const auto piece = std::prev(std::upper_bound(pieces.begin(), pieces.end(), static_cast<size_t>(it->first),
+    const Locate locate = [&](int64_t offset, bool timed) {
+        const auto piece = std::prev(std::upper_bound(pieces.begin(), pieces.end(), static_cast<size_t>(offset),
                                                       [](size_t o, const Piece& q) { return o < q.esOffset; }));
-        NavCollectionUnit* unit = it->second;
-        const int64_t position = piece->fileOffset + (it->first - static_cast<int64_t>(piece->esOffset));
-        unit->packetPosition = piece->packet;
-        const bool picture = IsPicture(unit->kind);
-        if (picture && piece->pts != kNone &&
+        Place w{piece->fileOffset + (offset - static_cast<int64_t>(piece->esOffset)), piece->packet, kNone};
+        if (timed && piece->pts != kNone &&
             std::find(timedPackets.begin(), timedPackets.end(), piece->packet) == timedPackets.end()) {
-            unit->timestamp = piece->pts;
+            w.time = piece->pts;
             timedPackets.push_back(piece->packet);
         }
-        units.Insert(position, unit, units.empty() ? 0 : 1);
-        it = local.erase(it);
-    }
+        return w;
+    };
+    Pass(es, static_cast<int64_t>(bytes.size()), codec, units, locate);
 }
 
 void Record(const std::vector<uint8_t>& bytes, Codec codec, Units& units) {
-    H264Sets sets;
-    for (size_t at = 0; at + 4 <= bytes.size(); ++at) {
-        const uint8_t* p = bytes.data() + at;
-        if (codec == Codec::H263) {
-            SPL_H263::H263HdrPicture h;
-            if (SPL_H263::H263HdrPicture::IsStartCode(p) && h.Parse(p, static_cast<int32_t>(bytes.size() - at))) {
-                Add(units, static_cast<int64_t>(at), NavUnit_H263Picture, h);
-            }
-            continue;
-        }
-        if (p[0] != 0 || p[1] != 0 || p[2] != 1) continue;
-        // A four-byte start code belongs to the zero before it.
-        const auto pos = static_cast<int64_t>(at > 0 && p[-1] == 0 && codec == Codec::H264 ? at - 1 : at);
-        const auto left = static_cast<int32_t>(bytes.size() - static_cast<size_t>(pos));
-        if (codec == Codec::Mpeg) {
-            RecordMpeg(p, left, pos, units);
-        } else {
-            RecordH264(bytes.data() + pos, left, pos, static_cast<uint8_t>(p[3] & 0x1F), units, sets);
-        }
-    }
+    Pass(bytes, static_cast<int64_t>(bytes.size()), codec, units,
+         [](int64_t offset, bool) { return Place{offset, offset, kNone}; });
 }
 
 std::vector<Group> CutAtIntraPictures(Units& units) {
@@ -236,6 +342,10 @@ std::vector<Group> CutAtIntraPictures(Units& units) {
         if (unit->kind == NavUnit_VESPictureHdr) {
             newPicture = true;
             intra = static_cast<NavCollectionUnitTemplate<SPL_VES::VESPictureHdr>*>(unit)->header.picture_coding_type == 1;
+        } else if (unit->kind == NavUnit_MPEG4VidObjPlane) {
+            newPicture = true;
+            intra = static_cast<NavCollectionUnitTemplate<SPL_MPEG4::MPEG4HdrVidObjPlane>*>(unit)->header.vop_coding_type ==
+                    SPL_MPEG4::MPEG4HdrVidObjPlane::kVopI;
         } else if (unit->kind == NavUnit_H263Picture) {
             newPicture = true;
             intra = static_cast<NavCollectionUnitTemplate<SPL_H263::H263HdrPicture>*>(unit)->header.picture_coding_type == 0;
@@ -298,6 +408,15 @@ void Announce(NavParserNotify& s, int64_t position, const NavCollectionUnit& uni
     case NavUnit_H264Slice: s.OnH264Slice(position, packet, HeaderOf<SPL_H264::H264HdrSlice>(unit), time); break;
     case NavUnit_H264AccessUD: s.OnH264AccessUD(position, packet, HeaderOf<SPL_H264::H264HdrAccessUD>(unit)); break;
     case NavUnit_H263Picture: s.OnH263Picture(position, packet, HeaderOf<SPL_H263::H263HdrPicture>(unit), time); break;
+    case NavUnit_MPEG4VisObjSeqStart:
+        s.OnMPEG4VisObjSeqStart(position, packet, HeaderOf<SPL_MPEG4::MPEG4HdrVisObjSeqStart>(unit));
+        break;
+    case NavUnit_MPEG4VidObjLayer:
+        s.OnMPEG4VidObjLayer(position, packet, HeaderOf<SPL_MPEG4::MPEG4HdrVidObjLayer>(unit));
+        break;
+    case NavUnit_MPEG4VidObjPlane:
+        s.OnMPEG4VidObjPlane(position, packet, HeaderOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(unit), time);
+        break;
     default: break;
     }
 }

@@ -82,3 +82,27 @@ make_video() {  # make_video NAME ffmpeg-arguments...: make plus the video oracl
     mpeg2video|h264) trace_oracle "$name" ;;
   esac
 }
+
+ts_oracles() {  # the oracles every transport stream gets beyond make's: programs, PAT and PMTs
+  programs_oracle "$1"
+  python3 tsderive.py psi "$1" > "$1.psi.txt"
+}
+
+make_ts() {  # make_ts NAME ffmpeg-arguments...
+  make "$@"
+  ts_oracles "$1"
+}
+
+# The fields brief_trace_oracle keeps: what the navigation tests compare (picture
+# order and kind, fields and repeats, time codes, timing), with every packet line and the headings above them.
+BRIEF_FIELDS='progressive_sequence|frame_rate_code|frame_rate_extension_[nd]|time_code|closed_gop|broken_link'
+BRIEF_FIELDS+='|temporal_reference|picture_coding_type|picture_structure|top_field_first|repeat_first_field'
+BRIEF_FIELDS+='|progressive_frame|nal_unit_type|slice_type|frame_num|pic_order_cnt_lsb|idr_pic_id|field_pic_flag'
+BRIEF_FIELDS+='|bottom_field_flag|pic_struct|recovery_frame_cnt|num_units_in_tick|time_scale|fixed_frame_rate_flag'
+
+brief_trace_oracle() {  # trace_oracle with only BRIEF_FIELDS: for the long streams, whose whole trace is megabytes
+  trace_oracle "$1"
+  awk -v keep="^[0-9]+ +($BRIEF_FIELDS) " '/^Packet:/ { print; next } /^[A-Z]/ { heading = $0; next }
+    $0 ~ keep { if (heading != "") print heading; heading = ""; print }' "$1.trace.txt" > "$1.trace.tmp"
+  mv "$1.trace.tmp" "$1.trace.txt"
+}

@@ -14,16 +14,6 @@ PCM_STEREO=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=${HALF}"
             -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=${HALF}")
 FIVE_ONE=(-f lavfi -i "aevalsrc=exprs=sin(440*2*PI*t)|sin(550*2*PI*t)|sin(660*2*PI*t)|0.1*sin(50*2*PI*t)|sin(770*2*PI*t)|sin(880*2*PI*t):sample_rate=48000:channel_layout=5.1:duration=${SECONDS_LONG}")
 
-ts_oracles() {  # the oracles every transport stream gets beyond make's
-  programs_oracle "$1"
-  python3 tsderive.py psi "$1" > "$1.psi.txt"
-}
-
-make_ts() {  # make_ts NAME ffmpeg-arguments...
-  make "$@"
-  ts_oracles "$1"
-}
-
 derive() {  # derive COMMAND SOURCE NAME [ARG]: a tsderive.py copy with the usual oracles
   local command=$1 source=$2 name=$3; shift 3
   python3 tsderive.py "$command" "$source" "$name" "$@" > "$name.derived.txt"

@@ -23,6 +23,7 @@
 #include "parser/containers/ss/SSParserConsumer.h"
 #include "parser/containers/ss/SSSystemStream.h"
 #include "parser/framework/ParserProcessor.h"
+#include "tests/filter/support/RecordingTarget.h"
 #include "tests/parser/elementary/VideoTestSupport.h"
 #include "tests/parser/elementary/support/PesPayloads.h"
 #include "tests/support/TestData.h"
@@ -31,27 +32,8 @@ namespace {
 
 using DMX::DeliveryRecord;
 
-struct Delivered {
-    int64_t position;
-    std::vector<uint8_t> bytes;
-    uint8_t timed;
-    int64_t start;
-    int64_t reference;
-};
-
-class RecordingTarget : public DMX::PayloadTarget {
-public:
-    void Deliver(DMX::DemuxerPinOutput* /*pin*/, const DeliveryRecord& record, int64_t reference) override {
-        records.push_back({record.position, std::vector<uint8_t>(record.data, record.data + record.size),
-                           record.timed, record.start, reference});
-    }
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> all;
-        for (const Delivered& d : records) all.insert(all.end(), d.bytes.begin(), d.bytes.end());
-        return all;
-    }
-    std::vector<Delivered> records;
-};
+using AdapterTest::Delivered;
+using AdapterTest::RecordingTarget;
 
 using PSLoop = SPL::ParserProcessor<SPL_PS::PSProgramStreamParser, SPL_PS::PSProgramStreamParserConsumer,
                                     SPL_PS::PSProgramStream>;

@@ -28,6 +28,53 @@ TEST_F(DeliveryGraphTest, EveryPinGetsItsBytesInPlaceWithTimes) {
     }
 }
 
+TEST_F(DeliveryGraphTest, ConnectionOpensTheDispatcherAndDisconnectionClosesIt) {
+    Build();
+    // The open detected the kind, built the adapter's loop, made its pins
+    // and records, and the received bytes go to the dispatcher.
+    EXPECT_EQ(impl_->GetConfig()->streamType, ZM_COMMON::ST_MPEG2_VIDEO);
+    EXPECT_EQ(impl_->Dispatcher()->GetDataParser()->GetKind(), static_cast<uint32_t>(ZM_COMMON::ST_MPEG2_VIDEO));
+    EXPECT_EQ(impl_->GetSRRoot()->StreamCount(), static_cast<size_t>(kPins));
+    for (int i = 0; i < kPins; ++i) {
+        EXPECT_NE(impl_->GetSRRoot()->FindStream(ScriptedAdapter::StreamId(i)), nullptr) << i;
+    }
+    pins_.clear();
+    ASSERT_EQ(graph_->Disconnect(impl_->InputPin()), S_OK);
+    ASSERT_EQ(graph_->Disconnect(source_->GetPin(0)), S_OK);
+    EXPECT_EQ(impl_->OutputPins()->GetCount(), 0u);
+    EXPECT_EQ(impl_->GetSRRoot()->StreamCount(), 0u);
+    EXPECT_EQ(impl_->Dispatcher()->GetDataParser()->GetKind(), 0u);
+    EXPECT_EQ(impl_->Dispatcher()->GetDataParser()->GetParseLoop(), nullptr);
+    EXPECT_EQ(impl_->GetConfig()->streamType, ZM_COMMON::ST_UNKNOWN);
+    // A second connection opens it again.
+    ASSERT_EQ(graph_->ConnectDirect(source_->GetPin(0), impl_->InputPin(), nullptr), S_OK);
+    EXPECT_EQ(impl_->OutputPins()->GetCount(), static_cast<uint32_t>(kPins));
+    EXPECT_EQ(impl_->GetSRRoot()->StreamCount(), static_cast<size_t>(kPins));
+}
+
+TEST_F(DeliveryGraphTest, UnrecognisedSourceIsRefused) {
+    const std::vector<uint8_t> bytes = TestFiles::PatternBytes(1u << 20);
+    TestFiles::TempFile file("pattern.bin", bytes);
+    auto* graph = new Host::FilterGraph;
+    graph->AddRef();
+    auto* source = new Host::FileSourceFilter;
+    source->AddRef();
+    ASSERT_EQ(source->Load(file.WidePath(), nullptr), S_OK);
+    IBaseFilter* demuxer = Create(DMX::CLSID_MpegDemultiplexer);
+    ASSERT_NE(demuxer, nullptr);
+    DMX::DemuxerFilter* impl = Impl(demuxer);
+    ASSERT_EQ(graph->AddFilter(source, WSTR("Source")), S_OK);
+    ASSERT_EQ(graph->AddFilter(demuxer, WSTR("Demultiplexer")), S_OK);
+    EXPECT_EQ(graph->ConnectDirect(source->GetPin(0), impl->InputPin(), nullptr), VFW_E_UNSUPPORTED_STREAM);
+    EXPECT_FALSE(impl->InputPin()->IsConnected());
+    EXPECT_EQ(impl->OutputPins()->GetCount(), 0u);
+    EXPECT_EQ(impl->GetConfig()->streamType, ZM_COMMON::ST_UNKNOWN);
+    EXPECT_EQ(impl->SourceReader(), nullptr);
+    graph->Release();
+    demuxer->Release();
+    source->Release();
+}
+
 TEST_F(DeliveryGraphTest, PtsAsMediaTime) {
     Build(true);
     ASSERT_EQ(graph_->Run(), S_OK);

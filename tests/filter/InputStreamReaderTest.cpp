@@ -4,7 +4,7 @@
 #include <memory>
 #include <random>
 
-#include "filter/InputStreamReader.h"
+#include "navigation/InputStreamReader.h"
 #include "platform/host/FileSourceFilter.h"
 #include "tests/platform/dshow/LiveObjects.h"
 #include "tests/platform/host/TempFile.h"

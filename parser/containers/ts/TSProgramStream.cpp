@@ -52,16 +52,22 @@ uint32_t TSProgramStream::ExpectedKind(uint8_t streamId, uint8_t streamType, uin
     return SPL::StreamKind_Unknown;
 }
 
-SPL_PS::PSStreamDetector* TSProgramStream::CreateStreamForId(const SPL::StreamIdentifier& identifier) {
-    const uint32_t kind = ExpectedKind(identifier.streamId, streamType_, forcedKind_);
+SPL_PS::PSStreamDetector* TSProgramStream::CreatePlaceholder(SPL_PS::PSProgramStream& container,
+                                                             const SPL::StreamIdentifier& identifier,
+                                                             uint8_t streamType, uint32_t forcedKind) {
+    const uint32_t kind = ExpectedKind(identifier.streamId, streamType, forcedKind);
     if (kind == SPL::StreamKind_Unknown) {
         return nullptr;
     }
-    SPL_PS::PSStreamDetector* placeholder = CreateDetector(identifier, kind);
+    SPL_PS::PSStreamDetector* placeholder = container.CreateDetector(identifier, kind);
     if (placeholder != nullptr) {
-        AddChild(placeholder);
+        container.AddChild(placeholder);
     }
     return placeholder;
+}
+
+SPL_PS::PSStreamDetector* TSProgramStream::CreateStreamForId(const SPL::StreamIdentifier& identifier) {
+    return CreatePlaceholder(*this, identifier, streamType_, forcedKind_);
 }
 
 }  // namespace SPL_TS

@@ -33,6 +33,12 @@ public:
     // The expected kind of a PES stream_id on a PID: from the stream_id,
     // replaced by what the stream_type says, replaced by a forced kind.
     static uint32_t ExpectedKind(uint8_t streamId, uint8_t streamType, uint32_t forcedKind);
+    // The placeholder container makes (its CreateDetector) for a stream of a
+    // PID with that stream_type and forced kind, adopted as its child; null
+    // for kind 0 or when none can be made.
+    static SPL_PS::PSStreamDetector* CreatePlaceholder(SPL_PS::PSProgramStream& container,
+                                                       const SPL::StreamIdentifier& identifier, uint8_t streamType,
+                                                       uint32_t forcedKind);
 
     const SPL::StreamIdentifier& GetPIDIdentifier() const { return identifier_; }
     uint8_t GetStreamType() const { return streamType_; }

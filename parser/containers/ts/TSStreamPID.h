@@ -66,6 +66,16 @@ public:
     ProgramStream& GetProgramStream() { return this->stream_; }
     const ProgramStream& GetProgramStream() const { return this->stream_; }
 
+protected:
+    // Input bytes taken into the copy of a PES header that the end of a
+    // transport payload cut: the first piece, then each further one. They
+    // reach the program stream only in the completed copy, so an owner that
+    // must pass on the bytes where they lie in the input does it here.
+    virtual void OnHeaderPieceHeld(uint64_t /*position*/, const uint8_t* /*data*/, uint32_t /*size*/) {}
+    // A cut header is complete: its event, over the copy, goes to the
+    // program stream next.
+    virtual void OnHeaderCompleted(const SPL_PS::PSPesPacket& /*header*/) {}
+
 private:
     // The header of a PES packet whose first transport payload was too short
     // for it.

@@ -74,6 +74,7 @@ bool TSStreamPIDOver<ProgramStream>::OnPESStart(uint64_t position, const uint8_t
             pending_.discontinuity = discontinuity;
             pending_.randomAccess = randomAccess;
             pending_.active = true;
+            OnHeaderPieceHeld(position, data, size);
             return true;
         case HeaderRead::None:
             break;
@@ -100,6 +101,9 @@ bool TSStreamPIDOver<ProgramStream>::ContinuePendingHeader(uint64_t position, co
         pending_.size += n;
         used += n;
     }
+    if (used > 0) {
+        OnHeaderPieceHeld(position, data, used);
+    }
     switch (ReadHeader(pending_.bytes.data(), pending_.size)) {
         case HeaderRead::Cut:
             return true;
@@ -110,6 +114,7 @@ bool TSStreamPIDOver<ProgramStream>::ContinuePendingHeader(uint64_t position, co
             break;
     }
     pending_.active = false;
+    OnHeaderCompleted(header_);
     // The event holds the header alone; the payload behind it follows at its
     // own position.
     const uint32_t headerSize = std::min<uint32_t>(static_cast<uint32_t>(header_.GetHeaderLength()), pending_.size);

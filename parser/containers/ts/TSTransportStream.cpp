@@ -19,19 +19,6 @@ const TSAdaptationField* AdaptationFieldOf(const TSPacketHdr& header) {
     return header.HasAdaptationField() ? header.GetAdaptationField() : nullptr;
 }
 
-// The kind an SL PID's stream is built with, from what its ES descriptor
-// says the stream is.
-uint8_t SLKindOf(const SPL_MPEG4::MPEG4DescriptorES& es) {
-    switch (es.decoderConfig.streamType) {
-        case SPL_MPEG4::MPEG4DescriptorDecoderConfig::kStreamTypeAudio:
-            return SPL::StreamKind_MPEG4AudioSL;
-        case SPL_MPEG4::MPEG4DescriptorDecoderConfig::kStreamTypeVisual:
-            return SPL::StreamKind_Unhandled;
-        default:
-            return 0;
-    }
-}
-
 bool IsRandomAccess(const TSPacketHdr& header) {
     const TSAdaptationField* field = AdaptationFieldOf(header);
     return field != nullptr && field->IsRandomAccess();
@@ -238,6 +225,18 @@ void TSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
     currentPIDStream_ = stream;
     NotifyState(TransportStreamState_PIDStreamAdded, nullptr);
 }
+
+uint8_t TSTransportStream::SLKindOf(const SPL_MPEG4::MPEG4DescriptorES& es) {
+    switch (es.decoderConfig.streamType) {
+        case SPL_MPEG4::MPEG4DescriptorDecoderConfig::kStreamTypeAudio:
+            return SPL::StreamKind_MPEG4AudioSL;
+        case SPL_MPEG4::MPEG4DescriptorDecoderConfig::kStreamTypeVisual:
+            return SPL::StreamKind_Unhandled;
+        default:
+            return 0;
+    }
+}
+
 
 void TSTransportStream::OnPCR(uint64_t) {}
 

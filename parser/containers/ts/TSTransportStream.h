@@ -29,6 +29,9 @@
 namespace SPL {
 class TSDescriptorsList;
 }
+namespace SPL_MPEG4 {
+class MPEG4DescriptorES;
+}
 
 namespace SPL_TS {
 
@@ -91,6 +94,9 @@ public:
     // unknown), else a TSStreamPID. Null when it cannot be built.
     virtual TSStreamPIDBase* CreatePIDStream(uint16_t pid, uint16_t programNumber, uint8_t streamType,
                                              uint32_t streamKind);
+    // The kind an SL PID's stream is made with, from its ES descriptor's
+    // streamType: MPEG-4 audio in SL packets, the SL visual kind, else 0.
+    static uint8_t SLKindOf(const SPL_MPEG4::MPEG4DescriptorES& es);
     // Whether the classification gives the entry a valid kind.
     virtual bool IsSupportedStreamType(uint8_t streamType, const SPL::TSDescriptorsList* esDescriptors,
                                        const SPL::TSDescriptorsList* programDescriptors);

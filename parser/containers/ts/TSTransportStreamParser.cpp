@@ -20,7 +20,13 @@ const uint8_t* TSTransportStreamParser::FindNext() {
     return SPL::BaseParserSimple::FindNext();
 }
 
-bool TSTransportStreamParser::IsSync(const uint8_t* p) { return TSPacketHdr::IsSyncByte(p); }
+// Searching, at least the minimum remaining bytes follow p. With the stride
+// known, a packet start is taken only when the next packet's sync byte
+// follows it: a 0x47 in the payload of a packet cut at the start of the
+// input would otherwise swallow the first whole packet.
+bool TSTransportStreamParser::IsSync(const uint8_t* p) {
+    return TSPacketHdr::IsSyncByte(p) && (!strideKnown || TSPacketHdr::IsSyncByte(p + window));
+}
 
 bool TSTransportStreamParser::IsSyncInTail(const uint8_t* p, int32_t available) {
     return available >= static_cast<int32_t>(TSPacketHdr::kPacketSize) && TSPacketHdr::IsSyncByte(p);

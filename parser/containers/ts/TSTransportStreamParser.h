@@ -21,8 +21,13 @@ public:
     const uint8_t* FindNext() override;
     bool IsSync(const uint8_t* p) override;
 
-    // The stride the owner of the loop has detected: 188, 192 or 204.
-    void SetWindow(uint32_t bytes) { window = bytes; }
+    // The stride the owner of the loop has detected: 188, 192 or 204 (at
+    // most the minimum remaining bytes, so a searched start's next sync byte
+    // can always be checked).
+    void SetWindow(uint32_t bytes) {
+        window = bytes;
+        strideKnown = bytes <= kMinimumRemaining;
+    }
     uint32_t GetWindow() const { return window; }
 
 protected:
@@ -31,6 +36,7 @@ protected:
 
 private:
     uint32_t window = kMinimumRemaining;
+    bool strideKnown = false;
 };
 
 }  // namespace SPL_TS

@@ -389,7 +389,10 @@ INSTANTIATE_TEST_SUITE_P(Streams, NavScanerCalculatorPESReal,
                                            RealCase{"dvd_dts.vob", false, 1},
                                            RealCase{"mpeg2_ac3_lpcm.vob", false, 2},
                                            RealCase{"mpeg2_mp2.ts", true, 1},
-                                           RealCase{"h264_aac.ts", true, 1}),
+                                           RealCase{"h264_aac.ts", true, 1},
+                                           RealCase{"mpeg2_mp2_30s.ts", true, 1},
+                                           RealCase{"mpeg2_mp2_30s.vob", false, 1},
+                                           RealCase{"h264_aac_30s.ts", true, 1}),
                          [](const ::testing::TestParamInfo<RealCase>& info) {
                              std::string n = std::string(info.param.name) + "_" + std::to_string(info.param.probeIndex);
                              std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');

@@ -124,52 +124,6 @@ std::string FlatValue(const std::string& name, const std::string& key) {
     return {};
 }
 
-void Recorder::Reset() {
-    if (scanner_ != nullptr) {
-        scanner_->Reset();
-    }
-    contiguous_ = 0;
-    sawTimed_ = false;
-    first_ = kNone;
-    last_ = kNone;
-}
-
-HRESULT Recorder::BeginRange(int64_t start) {
-    if (scanner_ != nullptr) {
-        return scanner_->BeginRange(start);
-    }
-    const auto at = units_.lower_bound(start);
-    if (at != units_.end() && at != units_.begin() && at->second->packetPosition >= start &&
-        at->second->contiguous != 0) {
-        contiguous_ = 1;
-        return S_OK;
-    }
-    if (at != units_.end() && at->first == start) {
-        return S_OK;
-    }
-    units_.Insert(start, new DMX::NavCollectionUnit(start, DMX::NavUnit_RangeMarker, kNone), contiguous_);
-    contiguous_ = 1;
-    return S_OK;
-}
-
-HRESULT Recorder::EndRange(int64_t start, int64_t end) {
-    if (scanner_ != nullptr) {
-        return scanner_->EndRange(start, end);
-    }
-    if (start >= end) {
-        return S_FALSE;
-    }
-    for (auto it = units_.lower_bound(start); it != units_.end() && it->first <= end; ++it) {
-        if (it->first != start) {
-            it->second->contiguous = 1;
-        }
-    }
-    if (units_.find(end) == units_.end()) {
-        units_.Insert(end, new DMX::NavCollectionUnit(end, DMX::NavUnit_RangeMarker, kNone), 1);
-    }
-    return S_OK;
-}
-
 void Recorder::SetPosition(int64_t position) {
     position_ = std::clamp<int64_t>(position, 0, length_);
     Reset();
@@ -183,7 +137,8 @@ HRESULT Recorder::ParseNext() {
     const int64_t end = std::min(position_ + kPiece, length_);
     for (const Packet& p : packets_) {
         if (p.position >= position_ && p.position < end) {
-            Record(p.position, new DMX::NavCollectionUnit(p.position, DMX::NavUnit_PESPacket, p.time));
+            scanner_->OnPESHeader(p.position, p.time);
+            sawTimed_ = sawTimed_ || p.time != kNone;
         }
     }
     if (source_ != nullptr) {
@@ -194,16 +149,6 @@ HRESULT Recorder::ParseNext() {
     }
     position_ = end;
     return S_OK;
-}
-
-void Recorder::Record(int64_t position, DMX::NavCollectionUnit* unit) {
-    sawTimed_ = sawTimed_ || unit->timestamp != kNone;
-    units_.Insert(position, unit, contiguous_);
-    last_ = position;
-    if (first_ == kNone) {
-        first_ = position;
-    }
-    contiguous_ = 1;
 }
 
 void RecordAnalysis(Recorder& recorder) {

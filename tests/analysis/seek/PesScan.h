@@ -1,23 +1,25 @@
 #pragma once
-// Test-side stand-ins for what records PES packet units and drives the seek
-// calculators until the scanners and the scan processor exist: the PES
-// packets of a program or transport stream read with the parser library, a
-// recorder that plays a stream's scanner over them (one unit per packet,
-// with the contiguity bookkeeping of parsed ranges), the analysis's head and
+// Test-side stand-ins for what drives the scanners and the seek calculators
+// until the navigation parser and the scan processor exist: the PES packets
+// of a program or transport stream read with the parser library, a recorder
+// that hands them (or the units of a whole-file video recording) to the
+// stream's real scanner one parse step at a time, the analysis's head and
 // tail passes, and the scan processor's loops with a round limit.
 //
-// Recorder has the scanner's range interface (Reset, BeginRange, EndRange,
-// GetScannedRange), so the real scanner and navigation parser can take its
-// place in these tests.
+// Recorder has the parser's position interface (SetPosition, ParseNext) and
+// passes the scanner's range interface (Reset, BeginRange, EndRange,
+// GetScannedRange) through.
 
 #include "analysis/NavCollection.h"
 #include "analysis/NavScanerBase.h"
+#include "analysis/NavScanerPES.h"
 #include "analysis/seek/NavScanerCalculator.h"
 #include "navigation/SRRootSettings.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,29 +54,27 @@ std::string FlatValue(const std::string& name, const std::string& key);
 // One stream's scanner and the parser over its packets.
 class Recorder {
 public:
+    // The parser over a stream's PES packets, recorded by its own PES scanner.
     Recorder(DMX::NavCollection& units, std::vector<Packet> packets, int64_t length)
-        : units_(units), packets_(std::move(packets)), length_(length) {}
+        : ownScanner_(std::make_unique<DMX::NavScanerPES>(SPL::StreamIdentifier{}, &units)),
+          scanner_(ownScanner_.get()), packets_(std::move(packets)), length_(length) {}
     // The parser over the units a whole-file recording gave, with the
     // stream's real scanner doing the recording and the range bookkeeping:
     // announce tells it of each unit as the navigation parser would.
     using Announce = void (*)(DMX::NavParserNotify&, int64_t position, const DMX::NavCollectionUnit&);
     Recorder(DMX::NavScanerBase& scanner, const DMX::NavCollection& source, Announce announce, int64_t length)
-        : units_(*scanner.GetCollection()), source_(&source), scanner_(&scanner), announce_(announce),
-          length_(length) {}
+        : scanner_(&scanner), source_(&source), announce_(announce), length_(length) {}
 
-    void Reset();
-    HRESULT BeginRange(int64_t start);
-    HRESULT EndRange(int64_t start, int64_t end);
-    void GetScannedRange(int64_t& first, int64_t& last) const {
-        if (scanner_ != nullptr) {
-            scanner_->GetScannedRange(first, last);
-            return;
-        }
-        first = first_;
-        last = last_;
+    void Reset() {
+        scanner_->Reset();
+        sawTimed_ = false;
     }
-    // The parser: moving resets the scanner; a step records the packets of
-    // the next piece: S_OK, or S_FALSE at the end of the data.
+    HRESULT BeginRange(int64_t start) { return scanner_->BeginRange(start); }
+    HRESULT EndRange(int64_t start, int64_t end) { return scanner_->EndRange(start, end); }
+    void GetScannedRange(int64_t& first, int64_t& last) const { scanner_->GetScannedRange(first, last); }
+    // The parser: moving resets the scanner; a step hands the packets (or
+    // units) of the next piece to the scanner: S_OK, or S_FALSE at the end of
+    // the data.
     void SetPosition(int64_t position);
     HRESULT ParseNext();
     int64_t GetPosition() const { return position_; }
@@ -85,19 +85,14 @@ public:
     int steps = 0;
 
 private:
-    void Record(int64_t position, DMX::NavCollectionUnit* unit);
-
-    DMX::NavCollection& units_;
+    std::unique_ptr<DMX::NavScanerPES> ownScanner_;
+    DMX::NavScanerBase* scanner_;
     std::vector<Packet> packets_;
     const DMX::NavCollection* source_ = nullptr;
-    DMX::NavScanerBase* scanner_ = nullptr;
     Announce announce_ = nullptr;
     int64_t length_;
     int64_t position_ = 0;
-    uint8_t contiguous_ = 0;
     bool sawTimed_ = false;
-    int64_t first_ = kNone;
-    int64_t last_ = kNone;
 };
 
 // The analysis of a stream known by its packets: the head from 0 until a

@@ -1,4 +1,4 @@
-#include "filter/InputStreamReader.h"
+#include "navigation/InputStreamReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# dmxgraph.exe in Wine's own graph: File Source (Async) -> the demultiplexer
+# (or the stream parser) from its DLL as regsvr32 registers it -> the
+# recording sinks. Each file must
+# play to its end with one pin per stream ffmpeg finds, and every pin's
+# bytes that ffmpeg extracts alike (all but DVD LPCM, whose extraction keeps
+# 3 header bytes the pin skips) must equal the extraction.
+#
+#   wine-dmxgraph.sh PREFIX DMXGRAPH_EXE MPEGDEMUX_DLL DATA_DIR
+set -uo pipefail
+prefix=$1 exe=$2 dll=$3 data=$4
+here=$(cd "$(dirname "$0")/../.." && pwd)
+run=("$here/tools/wine-run.sh" "$prefix")
+
+# The first run makes the prefix (usage: exit 2).
+"${run[@]}" "$exe" >/dev/null 2>&1
+export WINEPREFIX=$(realpath -m "$prefix") WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+timeout 120 wine regsvr32 /s "Z:$dll" || { echo "regsvr32 failed"; exit 1; }
+# Registered merits change what later tests in the prefix connect.
+trap 'timeout 120 wine regsvr32 /u /s "Z:$dll"' EXIT
+
+failed=0
+# A bare audio file plays in the stream parser, its own class ID.
+for entry in mpeg2_ac3_lpcm.vob mpeg1_mp2.mpg pva_mpeg2_mp2.pva mpeg2_mp2.ts h264_ac3.m2ts mpeg2.m2v \
+             h264_default.264 audio.ac3:--stream-parser; do
+  file=${entry%%:*} option=
+  [ "$file" != "$entry" ] && option=${entry#*:}
+  out=$(mktemp -d)
+  DMX_WINE_TIMEOUT=120 "${run[@]}" "$exe" "Z:$data/$file" --out "Z:$out" $option > "$out/report.txt" 2>&1
+  status=$?
+  if [ $status -ne 0 ]; then
+    echo "$file: exit $status"; cat "$out/report.txt"; failed=1; rm -rf "$out"; continue
+  fi
+  pins=$(($(wc -l < "$out/pins.tsv") - 1))
+  streams=$(wc -l < "$data/$file.streams.txt")
+  [ "$pins" -eq "$streams" ] || { echo "$file: $pins pins for $streams streams"; failed=1; }
+  sums=$(sha256sum "$out"/pin-*.es | cut -d' ' -f1)
+  while read -r index type codec bytes sum; do
+    [ "$codec" = pcm_dvd ] && continue
+    grep -qx "$sum" <<< "$sums" || { echo "$file: no pin delivers stream $index ($codec)"; failed=1; }
+  done < "$data/$file.streams.txt"
+  echo "$file: $pins pins"
+  rm -rf "$out"
+done
+[ $failed -eq 0 ] && echo "dmxgraph under Wine: all files played" 
+exit $failed

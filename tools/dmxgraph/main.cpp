@@ -1,0 +1,104 @@
+// dmxgraph FILE [--out DIR] [--pes] [--stream-parser] [--setting NAME=VALUE]... [--analyse]
+// Plays FILE through the demultiplexer into recording sinks and reports each
+// output pin, or (--analyse) runs the analysis over it without a graph. Exit
+// 0: played to the end (analysed); 1: the graph (the analysis) failed; 2: usage.
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "tools/dmxgraph/GraphAnalyse.h"
+#include "tools/dmxgraph/GraphReport.h"
+#include "tools/dmxgraph/GraphRun.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: dmxgraph FILE [--out DIR] [--pes] [--stream-parser] [--setting NAME=VALUE]...\n"
+    "  --out DIR          write DIR/pins.tsv and per pin pin-<index>.es and pin-<index>.csv\n"
+    "  --pes              connect as MPEG-2 PES where a pin offers it\n"
+    "  --stream-parser    use the stream-parser variant of the filter\n"
+    "  --setting N=V      set the filter's setting N to V for this run only\n"
+    "  --analyse          analyse the source without a graph (native only): per stream first and\n"
+    "                     last time, bit rates, MPEG video flags and time-code times\n";
+
+// Options of features still to come.
+bool IsLaterOption(const std::string& arg) {
+    return arg == "--seek" || arg == "--stop" || arg == "--rate" || arg == "--index" || arg == "--build-index";
+}
+
+int Usage(const std::string& message) {
+    std::cerr << "dmxgraph: " << message << "\n" << kUsage;
+    return 2;
+}
+
+void PrintFailure(HRESULT hr, const std::string& step) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    std::cerr << "dmxgraph: " << step << ": " << code << " (" << DmxGraph::Meaning(hr) << ")\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DmxGraph::Options options;
+    std::string out;
+    bool analyse = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else if (arg == "--pes") {
+            options.pes = true;
+        } else if (arg == "--stream-parser") {
+            options.streamParser = true;
+        } else if (arg == "--setting" && i + 1 < argc) {
+            const std::string setting = argv[++i];
+            const size_t equals = setting.find('=');
+            if (equals == std::string::npos || equals == 0) return Usage("--setting takes NAME=VALUE");
+            options.settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+        } else if (arg == "--analyse") {
+            analyse = true;
+        } else if (IsLaterOption(arg)) {
+            return Usage(arg + " is not available yet: seeking, indexing and analysis come with navigation");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option " + arg);
+        } else if (options.file.empty()) {
+            options.file = arg;
+        } else {
+            return Usage("one file only");
+        }
+    }
+    if (options.file.empty()) return Usage("no file given");
+    if (analyse) {
+#ifdef _WIN32
+        return Usage("--analyse runs natively only");
+#else
+        const DmxGraph::AnalyseResult result = DmxGraph::Analyse(options.file);
+        std::cout << "source: " << options.file << "\n";
+        DmxGraph::WriteAnalysis(std::cout, result);
+        if (FAILED(result.hr)) {
+            PrintFailure(result.hr, result.failed);
+            return 1;
+        }
+        return 0;
+#endif
+    }
+
+    const DmxGraph::Result result = DmxGraph::Run(options);
+    std::cout << "source: " << options.file << "\n";
+    DmxGraph::WriteReport(std::cout, result);
+    if (FAILED(result.hr)) {
+        PrintFailure(result.hr, result.failed);
+        return 1;
+    }
+    if (!out.empty()) {
+        std::string error;
+        if (!DmxGraph::WriteOutputs(out, result, &error)) {
+            std::cerr << "dmxgraph: " << error << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
