@@ -2,18 +2,22 @@
 
 #include "analysis/NavAnalyzeH264.h"
 #include "analysis/NavScanerH264.h"
+#include "analysis/seek/NavScanerCalculatorVideoH264.h"
 
 #include "config/SettingEnums.h"
 #include "navigation/SRBitrate.h"
 #include "navigation/SRRootSettings.h"
+#include "navigation/index/IDXStreamBase.h"
 
 namespace DMX {
 
 SRStreamH264::SRStreamH264(const SPL::StreamIdentifier& streamId, uint32_t bitRate,
                            const SPL_H264::H264StreamDescriptor& detector)
     : SRStreamMachinery(streamId, SRStreamKind_H264), detector(detector) {
-    OwnBaseMembers(true, std::make_unique<NavAnalyzeH264>(streamId, &units, this),
-                   std::make_unique<NavScanerH264>(streamId, &units));
+    Own(std::make_unique<NavAnalyzeH264>(streamId, &units, this), std::make_unique<NavScanerH264>(streamId, &units),
+        std::make_unique<IDXStreamBase>(streamId),
+        std::make_unique<NavScanerCalculatorVideoH264<NavScanerCalculatorVideoBase<NavGopH264>>>(this, &units),
+        std::make_unique<NavScanerCalculatorVideoH264<NavScanerCalculatorVideoBaseSpecial<NavGopH264>>>(this, &units));
     this->bitRate = bitRate;
 }
 

@@ -2,10 +2,12 @@
 
 #include "analysis/NavAnalyzeVES.h"
 #include "analysis/NavScanerVES.h"
+#include "analysis/seek/NavScanerCalculatorVideoMpeg.h"
 
 #include "config/SettingEnums.h"
 #include "navigation/SRBitrate.h"
 #include "navigation/SRRootSettings.h"
+#include "navigation/index/IDXStreamBase.h"
 
 namespace DMX {
 
@@ -23,8 +25,10 @@ bool Between(double low, double value, double high) {
 SRStreamVES::SRStreamVES(const SPL::StreamIdentifier& streamId, uint32_t bitRate, uint32_t frameDuration,
                          const SPL_VES::VESStreamDetector& detector)
     : SRStreamMachinery(streamId, SRStreamKind_MPEGVideo), frameDuration(frameDuration), detector(detector) {
-    OwnBaseMembers(true, std::make_unique<NavAnalyzeVES>(streamId, &units, this),
-                   std::make_unique<NavScanerVES>(streamId, &units));
+    Own(std::make_unique<NavAnalyzeVES>(streamId, &units, this), std::make_unique<NavScanerVES>(streamId, &units),
+        std::make_unique<IDXStreamBase>(streamId),
+        std::make_unique<NavScanerCalculatorVideoMpeg<NavScanerCalculatorVideoBase<NavGopMpeg>>>(this, &units),
+        std::make_unique<NavScanerCalculatorVideoMpeg<NavScanerCalculatorVideoBaseSpecial<NavGopMpeg>>>(this, &units));
     this->bitRate = bitRate;
 }
 

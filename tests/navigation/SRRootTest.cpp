@@ -328,8 +328,9 @@ TEST(SRRootTest, RecordKinds) {
         ASSERT_NE(plain, nullptr) << row.name;
         int64_t start = 0;
         int64_t end = 0;
-        // The PES calculator finds no packet in the empty collection.
-        const HRESULT done = std::string(row.name) == "PES" ? E_FAIL : S_FALSE;
+        // The PES, MPEG video and H.264 calculators find nothing to seek to
+        // in the empty collection.
+        const HRESULT done = name == "PES" || name == "MPEG video" || name == "H.264" ? E_FAIL : S_FALSE;
         EXPECT_EQ(plain->CalculateScanRange(&start, &end), done) << row.name;
         owner.positionCallbacks = true;
         EXPECT_EQ(s.GetCalculator() != plain, row.lookupCalculator) << row.name;

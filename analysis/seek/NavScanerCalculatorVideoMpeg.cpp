@@ -1,0 +1,8 @@
+#include "analysis/seek/NavScanerCalculatorVideoMpeg.h"
+
+namespace DMX {
+
+template class NavScanerCalculatorVideoMpeg<NavScanerCalculatorVideoBase<NavGopMpeg>>;
+template class NavScanerCalculatorVideoMpeg<NavScanerCalculatorVideoBaseSpecial<NavGopMpeg>>;
+
+}  // namespace DMX
