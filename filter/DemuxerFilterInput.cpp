@@ -102,15 +102,23 @@ void DemuxerFilter::OnSeek() {
     CAutoLock receive(&receiveLock_);
     FlushDataRoad();
     dispatcher_.OnSeek();
-    // Every pin starts a new segment. Until navigation computes segments it
-    // is the whole source at the normal rate.
+    // Every pin gets its stream's seek positions and starts a new segment.
+    // Until navigation computes segments it is the whole source at the
+    // normal rate.
     const uint32_t count = outPins_.GetCount();
     for (uint32_t i = 0; i < count; ++i) {
         DemuxerPinOutput* pin = outPins_.GetPin(static_cast<int>(i));
-        if (pin != nullptr) {
-            pin->ClearEndOfStream();
-            pin->NewSegment(0, std::numeric_limits<REFERENCE_TIME>::max(), 1.0);
+        if (pin == nullptr) {
+            continue;
         }
+        const SRStream* stream = srRoot_.FindStream(pin->GetStreamIdentifier());
+        if (stream != nullptr) {
+            pin->SetSeekPositions(stream->seekResult.seekPositions);
+        } else {
+            // No record, no list: the pin still gets new work.
+            pin->ClearEndOfStream();
+        }
+        pin->NewSegment(0, std::numeric_limits<REFERENCE_TIME>::max(), 1.0);
     }
 }
 

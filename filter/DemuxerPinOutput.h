@@ -24,6 +24,7 @@
 #include "filter/IDemuxStreamInfoImpl.h"
 #include "filter/OutputPinHost.h"
 #include "navigation/Naw_SEEK_POSITION.h"
+#include "navigation/SRStream.h"
 #include "platform/DShow.h"
 
 namespace DMX {
@@ -97,12 +98,19 @@ public:
     // Delivery reached the stream's stop position: the video pins' gates
     // take the working positions, without resynchronising.
     virtual void UpdateSeekPositions(const std::list<Naw_SEEK_POSITION>& /*positions*/) {}
-    // The byte range and stop of the pin's stream after the last seek;
-    // nothing is set until the stream has a seek result.
-    virtual DeliveryWindow GetDeliveryWindow() { return DeliveryWindow(); }
-    // Delivery reached the stream's stop position: the video gates take the
-    // pictures around it; other pins have nothing to do.
-    virtual void HandWorkingPositions() {}
+    // The byte range and stop of the pin's stream after the last seek, from
+    // its registry record's seek result; nothing is set without a record.
+    virtual DeliveryWindow GetDeliveryWindow();
+    // Delivery reached the stream's stop position: the record's working
+    // seek positions go to UpdateSeekPositions (the video gates take the
+    // pictures around the stop; other pins have nothing to do).
+    virtual void HandWorkingPositions();
+
+    // The registry record of the pin's stream (not owned): set by the filter
+    // when the stream is added, cleared before the registry lets it go.
+    // Read and written under the receive lock (or while no parse runs).
+    void SetStreamRecord(SRStream* stream) { stream_ = stream; }
+    SRStream* GetStreamRecord() const { return stream_; }
 
     OutputPinHost* GetHost() const { return host_; }
     DemuxerPinOutput* GetOutputPin() { return this; }
@@ -128,6 +136,7 @@ private:
     void ReplacePendingType(CMediaType* type);
 
     OutputPinHost* const host_;
+    SRStream* stream_ = nullptr;
     std::vector<std::unique_ptr<CMediaType>> offered_;
     CMediaType* pendingType_ = nullptr;
     CSubAllocator* subAllocator_ = nullptr;
