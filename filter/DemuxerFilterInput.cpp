@@ -30,6 +30,8 @@ HRESULT DemuxerFilter::OnConnect(IPin* /*receivePin*/) {
         return E_UNEXPECTED;
     }
     srRoot_.Clear();
+    // The clear resets the registry's settings: the committed copy comes back.
+    srRoot_.SetAlwaysPTSNavigation(GetConfig()->alwaysPTSNavigation);
     sourceReader_.reset(new (std::nothrow) InputStreamReader(reader));
     if (sourceReader_ == nullptr) {
         return E_OUTOFMEMORY;
@@ -54,6 +56,9 @@ HRESULT DemuxerFilter::OnConnect(IPin* /*receivePin*/) {
     if (FAILED(hr)) {
         return hr;
     }
+    // Calls into the upstream filter: before the receive lock is taken. A
+    // source without a file name leaves the names as they were.
+    NameDefaultIndex();
     CAutoLock receive(&receiveLock_);
     receivePath_.SetAllocator(allocator);
     receivePath_.SetStage(stageOverride_ != nullptr ? stageOverride_ : &dispatcher_);

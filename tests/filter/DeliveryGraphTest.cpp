@@ -88,6 +88,10 @@ TEST_F(DeliveryGraphTest, ConnectionOpensTheDispatcherAndDisconnectionClosesIt) 
     for (int i = 0; i < kPins; ++i) {
         EXPECT_NE(impl_->GetSRRoot()->FindStream(ScriptedAdapter::StreamId(i)), nullptr) << i;
     }
+    // Both index names follow the source's file.
+    const std::wstring index = FilterTest::Text(temp_->WidePath()) + L".inx";
+    EXPECT_EQ(FilterTest::StringSetting(demuxer_, DMX::ParamId::IndexToLoad), index);
+    EXPECT_EQ(FilterTest::StringSetting(demuxer_, DMX::ParamId::IndexToSave), index);
     pins_.clear();
     ASSERT_EQ(graph_->Disconnect(impl_->InputPin()), S_OK);
     ASSERT_EQ(graph_->Disconnect(source_->GetPin(0)), S_OK);
@@ -96,8 +100,15 @@ TEST_F(DeliveryGraphTest, ConnectionOpensTheDispatcherAndDisconnectionClosesIt) 
     EXPECT_EQ(impl_->Dispatcher()->GetDataParser()->GetKind(), 0u);
     EXPECT_EQ(impl_->Dispatcher()->GetDataParser()->GetParseLoop(), nullptr);
     EXPECT_EQ(impl_->GetConfig()->streamType, ZM_COMMON::ST_UNKNOWN);
-    // A second connection opens it again.
+    // A second connection opens it again, keeping the registry's copy of a
+    // committed setting.
+    VARIANT on;
+    VariantInit(&on);
+    on.vt = VT_BOOL;
+    on.boolVal = VARIANT_TRUE;
+    FilterTest::CommitSetting(demuxer_, DMX::ParamId::AlwaysPTSNavigation, on);
     ASSERT_EQ(graph_->ConnectDirect(source_->GetPin(0), impl_->InputPin(), nullptr), S_OK);
+    EXPECT_EQ(impl_->GetSRRoot()->Settings().alwaysPTSNavigation, 1);
     EXPECT_EQ(impl_->OutputPins()->GetCount(), static_cast<uint32_t>(kPins));
     EXPECT_EQ(impl_->GetSRRoot()->StreamCount(), static_cast<size_t>(kPins));
 }
