@@ -113,6 +113,38 @@ TEST_F(DeliveryGraphTest, ConnectionOpensTheDispatcherAndDisconnectionClosesIt) 
     EXPECT_EQ(impl_->GetSRRoot()->StreamCount(), static_cast<size_t>(kPins));
 }
 
+// The input buffers are sized after the open, from the bit rate it found.
+struct BufferCase {
+    const char* name;
+    uint32_t initDataLength;
+    uint32_t openBitRate;
+    LONG buffers;
+};
+
+class DeliveryGraphBufferTest : public DeliveryGraphTest, public testing::WithParamInterface<BufferCase> {};
+
+TEST_P(DeliveryGraphBufferTest, ConnectionSizesTheInputFromTheOpensBitRateAndPlays) {
+    const BufferCase& c = GetParam();
+    Build(false, c.initDataLength, c.openBitRate);
+    ALLOCATOR_PROPERTIES properties{};
+    ASSERT_EQ(impl_->InputPin()->SequentialAllocator()->GetProperties(&properties), S_OK);
+    EXPECT_EQ(properties.cBuffers, c.buffers);
+    EXPECT_EQ(properties.cbBuffer, 65536);
+    ASSERT_EQ(graph_->Run(), S_OK);
+    LONG code = 0;
+    ASSERT_EQ(graph_->WaitForCompletion(30000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    ExpectPass(0, false, false);
+}
+
+const BufferCase kBufferCases[] = {
+    {"FourMiB", 4194304, 0, 64},
+    {"FourMiBAt200Mbits", 4194304, 200000000, 305},
+};
+
+INSTANTIATE_TEST_SUITE_P(Counts, DeliveryGraphBufferTest, testing::ValuesIn(kBufferCases),
+                         [](const testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
+
 TEST_F(DeliveryGraphTest, UnrecognisedSourceIsRefused) {
     const std::vector<uint8_t> bytes = TestFiles::PatternBytes(1u << 20);
     TestFiles::TempFile file("pattern.bin", bytes);
@@ -178,6 +210,19 @@ TEST_F(DeliveryGraphTest, EachPinDeliversWithinItsStreamsSeekResult) {
         ASSERT_TRUE(sink_->WaitForEndOfStream(i, 2, 30000)) << i;
     }
     check(true);
+}
+
+TEST_F(DeliveryGraphTest, RateScalesEachPinsFrameDurationFromItsRecord) {
+    Build();
+    ASSERT_EQ(impl_->OutputPins()->ApplyRateAll(2.0), S_OK);
+    ASSERT_EQ(graph_->Run(), S_OK);
+    LONG code = 0;
+    ASSERT_EQ(graph_->WaitForCompletion(30000, &code), S_OK);
+    for (int i = 0; i < kPins; ++i) {
+        SCOPED_TRACE(testing::Message() << "pin " << i);
+        EXPECT_EQ(DMX::test::AvgTimePerFrame(pins_[i]->Offered(0)), 200000);
+        EXPECT_EQ(DMX::test::AvgTimePerFrame(pins_[i]->CurrentMediaType()), 200000);
+    }
 }
 
 TEST_F(DeliveryGraphTest, PtsAsMediaTime) {
