@@ -107,10 +107,11 @@ public:
     virtual void HandWorkingPositions();
 
     // The registry record of the pin's stream (not owned): set by the filter
-    // when the stream is added, cleared before the registry lets it go.
-    // Read and written under the receive lock (or while no parse runs).
-    void SetStreamRecord(SRStream* stream) { stream_ = stream; }
-    SRStream* GetStreamRecord() const { return stream_; }
+    // when the stream is added, cleared (null) before the registry lets it
+    // go. Read and written under the receive lock (or while no parse runs).
+    // Subclasses that read the record too call the base.
+    virtual void SetStreamRecord(const SRStream* stream) { stream_ = stream; }
+    const SRStream* GetStreamRecord() const { return stream_; }
 
     OutputPinHost* GetHost() const { return host_; }
     DemuxerPinOutput* GetOutputPin() { return this; }
@@ -136,7 +137,7 @@ private:
     void ReplacePendingType(CMediaType* type);
 
     OutputPinHost* const host_;
-    SRStream* stream_ = nullptr;
+    const SRStream* stream_ = nullptr;
     std::vector<std::unique_ptr<CMediaType>> offered_;
     CMediaType* pendingType_ = nullptr;
     CSubAllocator* subAllocator_ = nullptr;
