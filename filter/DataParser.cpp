@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <list>
 #include <new>
 
 #include "config/SettingEnums.h"
 #include "filter/DataDispatcher.h"
 #include "filter/DemuxerFilter.h"
+#include "navigation/SRProgram.h"
+#include "navigation/SRRoot.h"
 #include "parser/containers/ps/DetectPES.h"
 #include "parser/containers/pva/PVAStreamDescriptor.h"
 #include "parser/containers/ss/SSSystemStreamDescriptor.h"
@@ -95,6 +98,7 @@ uint32_t DataParser::ReadableLength(uint32_t most) const {
 
 HRESULT DataParser::CreateLoop(const DetectedSource& source) {
     ParseLoopFactory* factory = source.kind < kFactoryCount ? factories_[source.kind] : nullptr;
+    if (factory == nullptr) factory = AdapterParseLoopFactory(source.kind);
     if (factory == nullptr) factory = PlainParseLoopFactory(source.kind);
     if (factory == nullptr) return E_FAIL;
     loop_.reset(factory->Create(source, dispatcher_));
@@ -223,6 +227,7 @@ HRESULT DataParser::TransportScan() {
         } while (hr == S_OK && !loop_->DetectAll(false));
         if (loop_->DetectAll(true)) {
             loop_->CreateDetectedStreams();
+            CopyClockSamples();
             return S_OK;
         }
         if (pass == 1 || !withoutPSI) break;
@@ -237,7 +242,25 @@ HRESULT DataParser::ProgramScan() {
     if (FAILED(hr)) return hr;
     if (!loop_->DetectAll(true)) return kNotFound;
     loop_->CreateDetectedStreams();
+    CopyClockSamples();
     return S_OK;
+}
+
+void DataParser::CopyClockSamples() {
+    SPL::PairTimePosition first;
+    SPL::PairTimePosition last;
+    if (dispatcher_ == nullptr || dispatcher_->GetFilter() == nullptr || !loop_->GetClockSamples(&first, &last)) return;
+    std::list<SRProgram*> programs;
+    dispatcher_->GetFilter()->GetSRRoot()->GetPrograms(programs);
+    for (SRProgram* program : programs) {
+        program->firstClockSample = first;
+        program->lastClockSample = last;
+    }
+}
+
+SPL::ParserProcessorBase* DataParser::CreateNavigationParser(SPL::BaseNotify* listener) {
+    CAutoLock lock(&lock_);
+    return loop_ ? loop_->CreateNavigationLoop(listener) : nullptr;
 }
 
 HRESULT DataParser::SystemScan() {

@@ -70,6 +70,11 @@ public:
     // a read failure as it came; E_OUTOFMEMORY; E_FAIL when nothing matched.
     HRESULT Detect(bool foreign);
 
+    // A new parse loop of the detected kind over the parser library's plain
+    // streams, for navigation (see ParseLoop::CreateNavigationLoop); the
+    // caller owns it. Null without a loop or when it cannot be built.
+    SPL::ParserProcessorBase* CreateNavigationParser(SPL::BaseNotify* listener);
+
     // The factory for a kind's loops (not owned); null: the plain default.
     void SetLoopFactory(uint32_t kind, ParseLoopFactory* factory);
 
@@ -89,6 +94,8 @@ private:
     HRESULT TransportScan();
     HRESULT ProgramScan();
     HRESULT SystemScan();
+    // The program stream's clock samples into every program of the registry.
+    void CopyClockSamples();
     HRESULT Pump();
     void ResetUnlocked();
     void CloseUnlocked();

@@ -23,6 +23,9 @@ public:
     void UpdateSeekPositions(const std::list<Naw_SEEK_POSITION>& positions) override {
         gate_.SetSeekPositions(positions);
     }
+    // The stream's registry record, from which the gate loads its codec
+    // context before each search; kept by the registry for the pin's life.
+    void SetStreamRecord(const SRStream* record) { gate_.SetContextRecord(record); }
     bool IsGateHolding() override { return gate_.IsHolding(); }
     void ResetGate() override { gate_.Reset(); }
     void FlushGate() override { gate_.SendHeld(); }

@@ -13,7 +13,12 @@
 
 #include <cstdint>
 
+#include "parser/framework/PairTimePosition.h"
 #include "parser/framework/ParserProcessorBase.h"
+
+namespace SPL {
+class BaseNotify;
+}
 
 namespace SPL_TS {
 class TSStreamDescriptor;
@@ -80,6 +85,17 @@ public:
     virtual void CreateDetectedStreams() {}
     // Transport streams: take every PID with payload, without PAT and PMT.
     virtual void SetNoPSIMode(bool /*on*/) {}
+    // Program streams: the clock at the lowest and at the highest byte
+    // position read; false when the kind keeps none.
+    virtual bool GetClockSamples(SPL::PairTimePosition* /*first*/, SPL::PairTimePosition* /*last*/) const {
+        return false;
+    }
+    // A second loop of the same kind over the parser library's plain
+    // streams, for navigation: listener is told of its stream's changes,
+    // and a container's loop gets this loop's known elementary streams
+    // (nothing detected again). The caller owns it; null when it cannot be
+    // built or the kind has none.
+    virtual SPL::ParserProcessorBase* CreateNavigationLoop(SPL::BaseNotify* /*listener*/) { return nullptr; }
 };
 
 class ParseLoopFactory {
@@ -93,5 +109,8 @@ public:
 // The default factory of a kind (ZM_COMMON::_tStreamType): loops over the
 // parser library's plain streams; null for a kind without a loop.
 ParseLoopFactory* PlainParseLoopFactory(uint32_t kind);
+// The factory of a kind's loops over the filter's stream adapters (their
+// streams get output pins); null for a kind without adapters yet.
+ParseLoopFactory* AdapterParseLoopFactory(uint32_t kind);
 
 }  // namespace DMX

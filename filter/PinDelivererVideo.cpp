@@ -195,6 +195,7 @@ int32_t PinDelivererVideo::SpanStart(int32_t startCode, int32_t floor) const {
 }
 
 int32_t PinDelivererVideo::FindStart(bool* endFound, bool* atPicture) {
+    LoadContext();
     const uint8_t* data = search_.data();
     const int32_t size = searchLength_;
     const int32_t first = NextStartCode(data, 0, size);

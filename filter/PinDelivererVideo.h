@@ -61,6 +61,8 @@ protected:
     // Zero bytes right before a start code that belong to it (H.264's
     // four-byte start codes).
     virtual int32_t StartCodeLead() const { return 0; }
+    // Before each search: the codec context kept in the stream's record.
+    virtual void LoadContext() {}
 
 private:
     // Returns the boundary from which the rest of the search buffer belongs

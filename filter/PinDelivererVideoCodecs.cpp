@@ -1,5 +1,9 @@
 #include "filter/PinDelivererVideoCodecs.h"
 
+#include "navigation/SRStreamH264.h"
+#include "navigation/SRStreamMPEG4.h"
+#include "navigation/SRStreamVC1.h"
+
 #include "parser/elementary/h264/H264HdrNU.h"
 #include "parser/elementary/h264/H264HdrSlice.h"
 #include "parser/elementary/mpeg4/MPEG4HdrVidObjPlane.h"
@@ -96,6 +100,34 @@ bool PinDelivererVideoVC1::IsPictureStart(const uint8_t* data, int32_t size, boo
     }
     *newPicture = true;
     return true;
+}
+
+// The record's kind is checked once, when the pin is bound.
+void PinDelivererVideoH264::SetContextRecord(const SRStream* record) {
+    record_ = dynamic_cast<const SRStreamH264*>(record);
+}
+
+void PinDelivererVideoH264::LoadContext() {
+    if (record_ == nullptr) return;
+    const SPL_H264::H264StreamDescriptor& sets = record_->detector;
+    if (sets.GetSeqParSet().IsValid()) sps_ = sets.GetSeqParSet();
+    if (sets.GetPictParSet().IsValid()) pps_ = sets.GetPictParSet();
+}
+
+void PinDelivererVideoMPEG4::SetContextRecord(const SRStream* record) {
+    record_ = dynamic_cast<const SRStreamMPEG4*>(record);
+}
+
+void PinDelivererVideoMPEG4::LoadContext() {
+    if (record_ != nullptr && record_->vidObjLayer.IsValid()) layer_ = record_->vidObjLayer;
+}
+
+void PinDelivererVideoVC1::SetContextRecord(const SRStream* record) {
+    record_ = dynamic_cast<const SRStreamVC1*>(record);
+}
+
+void PinDelivererVideoVC1::LoadContext() {
+    if (record_ != nullptr && record_->sequenceLayer.IsValid()) sequence_ = record_->sequenceLayer;
 }
 
 }  // namespace DMX

@@ -11,7 +11,9 @@
 //   VC-1: a picture layer that parses with the current sequence layer;
 //     every picture is new.
 // Headers that define the codec context (parameter sets, video object
-// layers, sequence layers) found on the way replace the ones kept.
+// layers, sequence layers) found on the way replace the ones kept. Each
+// search starts from the context of the stream's registry record, when the
+// pin was given one (SetContextRecord) and it holds a valid one.
 
 #include <cstdint>
 
@@ -24,9 +26,16 @@
 
 namespace DMX {
 
+class SRStream;
+class SRStreamH264;
+class SRStreamMPEG4;
+class SRStreamVC1;
+
 class PinDelivererVideoMPEG : public PinDelivererVideo {
 public:
     using PinDelivererVideo::PinDelivererVideo;
+    // MPEG-1/2 pictures parse without a context.
+    void SetContextRecord(const SRStream* /*record*/) {}
 
 protected:
     bool IsPictureStart(const uint8_t* data, int32_t size, bool* newPicture) override;
@@ -40,9 +49,13 @@ private:
 class PinDelivererVideoH264 : public PinDelivererVideo {
 public:
     using PinDelivererVideo::PinDelivererVideo;
+    // record: the stream's SRStreamH264 record, kept by the registry for the
+    // gate's life; another kind is ignored.
+    void SetContextRecord(const SRStream* record);
 
 protected:
     bool IsPictureStart(const uint8_t* data, int32_t size, bool* newPicture) override;
+    void LoadContext() override;
     void ResetCodec() override { slices_.Reset(); }
     int32_t StartCodeLead() const override { return 1; }
 
@@ -50,30 +63,41 @@ private:
     SPL_H264::H264HdrSeqParSet sps_;
     SPL_H264::H264HdrPictParSet pps_;
     SPL_H264::H264StateSlices slices_;
+    const SRStreamH264* record_ = nullptr;
 };
 
 class PinDelivererVideoMPEG4 : public PinDelivererVideo {
 public:
     using PinDelivererVideo::PinDelivererVideo;
+    // record: the stream's SRStreamMPEG4 record, kept by the registry for the
+    // gate's life; another kind is ignored.
+    void SetContextRecord(const SRStream* record);
 
 protected:
     bool IsPictureStart(const uint8_t* data, int32_t size, bool* newPicture) override;
+    void LoadContext() override;
     void ResetCodec() override {}
 
 private:
     SPL_MPEG4::MPEG4HdrVidObjLayer layer_;
+    const SRStreamMPEG4* record_ = nullptr;
 };
 
 class PinDelivererVideoVC1 : public PinDelivererVideo {
 public:
     using PinDelivererVideo::PinDelivererVideo;
+    // record: the stream's SRStreamVC1 record, kept by the registry for the
+    // gate's life; another kind is ignored.
+    void SetContextRecord(const SRStream* record);
 
 protected:
     bool IsPictureStart(const uint8_t* data, int32_t size, bool* newPicture) override;
+    void LoadContext() override;
     void ResetCodec() override {}
 
 private:
     SPL_VC1::VC1HdrSequenceLayer sequence_;
+    const SRStreamVC1* record_ = nullptr;
 };
 
 }  // namespace DMX

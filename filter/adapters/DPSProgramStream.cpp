@@ -1,5 +1,8 @@
 #include "filter/adapters/DPSProgramStream.h"
 
+#include <new>
+
+#include "filter/adapters/DCommonStreamDetector.h"
 #include "filter/adapters/PayloadTarget.h"
 
 namespace DMX {
@@ -19,6 +22,16 @@ bool DPSProgramStream::OnPackHeader(SPL_PS::PackHeaderEvent* event) {
         }
     }
     return PSProgramStream::OnPackHeader(event);
+}
+
+SPL_PS::PSStreamDetector* DPSProgramStream::CreateDetector(const SPL::StreamIdentifier& identifier, uint32_t kind) {
+    if (handler_ == nullptr) return nullptr;
+    try {
+        return new DCommonStreamDetector<SPL_PS::PSProgramStream, SPL_PS::PSPESStream, DPSPESStream>(
+            identifier, kind, this, handler_, true);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 }  // namespace DMX

@@ -366,6 +366,7 @@ HRESULT FileSourceFilter::ReadAt(LONGLONG position, LONG length, BYTE* buffer, L
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
         counters_.bytesDelivered += read;
+        if (windows_.emplace(position, length).second) ++counters_.distinctWindows;
     }
     return *got == length ? S_OK : S_FALSE;
 }

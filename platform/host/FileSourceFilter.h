@@ -14,6 +14,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/dshow/CBaseFilter.h"
@@ -58,6 +60,8 @@ public:
         int requests = 0;
         int flushes = 0;
         LONGLONG bytesDelivered = 0;
+        // Distinct (position, length) windows read: re-reading one adds nothing.
+        int distinctWindows = 0;
     };
     Counters GetCounters();
 
@@ -92,6 +96,7 @@ private:
     };
     std::deque<Pending> requests_;
     Counters counters_;
+    std::set<std::pair<LONGLONG, LONG>> windows_;
 };
 
 }  // namespace Host

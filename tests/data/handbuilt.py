@@ -6,6 +6,9 @@ streams beside this script, for the tests of the container demultiplexers.
   handbuilt.py psmap OUT      an MPEG-2 program stream with a program stream map
                               (stream_type 0x1B for 0xE0, 0x03 for 0xC0):
                               h264.264 as video, audio.mp2 as audio
+  handbuilt.py subpicture OUT mpeg2_ac3_lpcm.vob with three DVD subpicture
+                              packets (private stream 1, substream 0x20), each
+                              in a pack of its own in front of packs 4, 10, 16
 
 Access units are cut where the source's probe.csv says they begin. Video
 time stamps count 25 frames per second from 0.5 s (MPEG-2 video in display
@@ -152,7 +155,37 @@ def build_psmap(out):
     open(out, "wb").write(stream)
 
 
+def subpicture_unit(n):
+    """One small display control unit: a 2x2 picture, then start display,
+    palette, contrast, area, pixel offsets and the end command."""
+    rle = bytes([0x44, 0x44, 0x44, 0x44])
+    control_at = 4 + len(rle)
+    control = (bytes([0x00, 0x00, (control_at >> 8) & 0xFF, control_at & 0xFF, 0x01, 0x03, 0x01, 0x23,
+                      0x04, 0xFF, 0xF0, 0x05, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x06, 0x00, 0x04, 0x00, 0x06,
+                      0xFF]) + bytes([n]))
+    size = control_at + len(control)
+    return bytes([size >> 8, size & 0xFF, control_at >> 8, control_at & 0xFF]) + rle + control
+
+
+def build_subpicture(out):
+    source = open("mpeg2_ac3_lpcm.vob", "rb").read()
+    pack = 2048
+    stream = bytearray()
+    inserted = 0
+    for at in range(0, len(source), pack):
+        index = at // pack
+        if index in (4, 10, 16) and source[at:at + 4] == b"\x00\x00\x01\xba":
+            # The pack header of the pack that follows, then the packet; the
+            # presentation time of the first picture, then 0.2 s apart.
+            pts = 48600 + 18000 * inserted
+            stream += source[at:at + 14] + pes(0xBD, bytes([0x20]) + subpicture_unit(inserted), pts)
+            inserted += 1
+        stream += source[at:at + pack]
+    open(out, "wb").write(stream)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("pva", "psmap"):
+    builders = {"pva": build_pva, "psmap": build_psmap, "subpicture": build_subpicture}
+    if len(sys.argv) != 3 or sys.argv[1] not in builders:
         sys.exit(__doc__)
-    (build_pva if sys.argv[1] == "pva" else build_psmap)(sys.argv[2])
+    builders[sys.argv[1]](sys.argv[2])

@@ -14,6 +14,8 @@
 
 #include "filter/DemuxerPinOutputAudio.h"
 #include "filter/DemuxerPinOutputVideo.h"
+#include "navigation/SRStreamH264.h"
+#include "parser/elementary/h264/H264StreamDescriptor.h"
 #include "tests/filter/PinTestFilter.h"
 #include "tests/parser/elementary/support/ProbeOracle.h"
 #include "tests/parser/elementary/vc1/VC1Builder.h"
@@ -212,6 +214,37 @@ TEST_P(VideoGateTest, VC1SeekTimesStampThePictureSpans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, VideoGateTest, testing::Values(184u, 2048u, 65536u));
+
+// After a seek into the middle of an H.264 stream no parameter set comes
+// before the first slice: the gate parses it with the sets the stream's
+// record kept from detection.
+TEST(VideoGate, H264SlicesAfterASeekParseWithTheRecordsParameterSets) {
+    const std::vector<uint8_t> bytes = TestData::ReadFile("h264_default.264");
+    std::vector<int64_t> pictures = ProbePositions("h264_default.264");
+    ASSERT_GE(pictures.size(), 4u);
+    SPL_H264::H264StreamDescriptor detected;
+    ASSERT_TRUE(detected.Detect(bytes.data(), static_cast<int32_t>(bytes.size()), true));
+    DMX::SRStreamH264 record(SPL::StreamIdentifier(), 0, detected);
+    auto timedFrom = [&](bool withRecord) {
+        GateGraph<DMX::DemuxerPinOutputVideoH264> graph;
+        graph.Load(bytes);
+        if (withRecord) graph.pin_->SetStreamRecord(&record);
+        graph.pin_->SetSeekPositions(kThreeTimes);
+        graph.Feed(2048, static_cast<size_t>(pictures[1]));
+        graph.pin_->DeliverEndOfStream();
+        std::vector<TimedSample> timed;
+        const Host::PinRecord r = graph.Record();
+        const std::vector<int64_t> offsets = graph.Offsets();
+        for (size_t i = 0; i < r.samples.size(); ++i) {
+            if (r.samples[i].timeValid) timed.push_back({offsets[i], r.samples[i].start});
+        }
+        return timed;
+    };
+    const std::vector<TimedSample> expected = {
+        {pictures[1], 10000000}, {pictures[2], 20000000}, {pictures[3], 30000000}};
+    EXPECT_EQ(timedFrom(true), expected);
+    EXPECT_NE(timedFrom(false), expected);  // without the record nothing parses
+}
 
 TEST(VideoGate, EmptySeekListPassesThrough) {
     const std::vector<uint8_t> bytes = TestData::ReadFile("mpeg2.m2v");

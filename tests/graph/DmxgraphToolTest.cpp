@@ -1,0 +1,131 @@
+// The dmxgraph executable: its report, its files, its exit codes, and that
+// a setting given for a run does not outlive it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config/SettingsKeyPath.h"
+#include "tests/support/ScopedRegistry.h"
+#include "tests/support/TestData.h"
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DmxgraphTool : public ::testing::Test {
+protected:
+    DmxgraphTool() : folder_(std::filesystem::temp_directory_path() / ("dmxgraph-test-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(folder_);
+    }
+    ~DmxgraphTool() override { std::filesystem::remove_all(folder_); }
+
+    ToolRun Run(const std::string& arguments) {
+        const std::filesystem::path out = folder_ / "stdout.txt";
+        const std::filesystem::path err = folder_ / "stderr.txt";
+        const std::string command = std::string("\"") + DMX_DMXGRAPH_PATH + "\" " + arguments + " >\"" +
+                                    out.string() + "\" 2>\"" + err.string() + "\"";
+        ToolRun run;
+        const int status = std::system(command.c_str());
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadText(out);
+        run.err = ReadText(err);
+        return run;
+    }
+
+    TestSupport::ScopedRegistry registry_;  // the child's settings, too
+    std::filesystem::path folder_;
+};
+
+TEST_F(DmxgraphTool, ReportsEveryPinAndWritesItsFiles) {
+    const std::filesystem::path dir = folder_ / "out";
+    std::filesystem::create_directories(dir);
+    const ToolRun run = Run("\"" + TestData::Path("mpeg2_ac3_lpcm.vob") + "\" --out \"" + dir.string() + "\"");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("format: PROGRAM\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("pin 1: AC3 (ID 189/128 @ Prog# 0)  Audio/DOLBY_AC3  48000 Hz 2 ch 0 bit  program 0 "
+                           "stream_id 0xBD substream_id 0x80 pid - header_skip 4  samples 13 bytes 24576\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Video/MPEG2_VIDEO  176x144 400000"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("read: bytes "), std::string::npos);
+    EXPECT_EQ(ReadText(dir / "pins.tsv"),
+              "index\tname\tmajor\tsubtype\tprogram\tstream_id\tsubstream_id\tpid\theader_skip\tsamples\tbytes\n"
+              "0\tLPCM (ID 189/160 @ Prog# 0)\tAudio\tDVD_LPCM_AUDIO\t0\t0xBD\t0xA0\t-\t7\t96\t192000\n"
+              "1\tAC3 (ID 189/128 @ Prog# 0)\tAudio\tDOLBY_AC3\t0\t0xBD\t0x80\t-\t4\t13\t24576\n"
+              "2\tVideo (ID 224 @ Prog# 0)\tVideo\tMPEG2_VIDEO\t0\t0xE0\t-\t-\t0\t21\t40895\n");
+    // The AC-3 and video files are ffmpeg's extractions.
+    for (const TestData::OracleStream& s : TestData::ReadStreamsOracle("mpeg2_ac3_lpcm.vob")) {
+        if (s.codecName == "pcm_dvd") continue;
+        const std::string file = s.codecName == "ac3" ? "pin-1.es" : "pin-2.es";
+        const std::string bytes = ReadText(dir / file);
+        EXPECT_EQ(TestData::Sha256Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), s.sha256) << file;
+    }
+    const std::string csv = ReadText(dir / "pin-1.csv");
+    EXPECT_EQ(csv.rfind("index,position,size,start,stop,sync,discontinuity,preroll,media_time\n"
+                        "0,2084,2012,0,1,1,1,0,2084\n",
+                        0),
+              0u)
+        << csv;
+}
+
+TEST_F(DmxgraphTool, ExitCodesSayWhatHappened) {
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", 2, "no file given"},
+        {"a.vob b.vob", 2, "one file only"},
+        {"--frobnicate a.vob", 2, "unknown option --frobnicate"},
+        {"a.vob --seek 3", 2, "--seek is not available yet"},
+        {"a.vob --build-index x.inx", 2, "--build-index is not available yet"},
+        {"a.vob --setting novalue", 2, "--setting takes NAME=VALUE"},
+        {"\"" + (folder_ / "missing.vob").string() + "\"", 1, "loading the file: 0x80070002 (the file was not found)"},
+        {"\"" + TestData::Path("audio.ac3") + "\"", 1,
+         "connecting the source: 0x80040265 (the source format is not supported)"},
+        {"\"" + TestData::Path("mpeg1_mp2.mpg") + "\" --setting \"No such=1\"", 1, "no setting named \"No such\""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Run(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+    }
+}
+
+// A setting holds for its run only: the filter's key of this host program
+// is gone afterwards, and the next run has the default again.
+TEST_F(DmxgraphTool, ASettingHoldsForItsRunOnly) {
+    const std::string file = "\"" + TestData::Path("vob_subpicture.vob") + "\"";
+    const ToolRun with = Run(file + " --setting \"Subpicture support=On\"");
+    ASSERT_EQ(with.status, 0) << with.err;
+    EXPECT_NE(with.out.find("Subpicture (ID 189/32 @ Prog# 0)"), std::string::npos) << with.out;
+    const BSTR path = DMX::GetSettingsKeyPath();
+    ASSERT_NE(path, nullptr);
+    const Platform::WString key = Platform::WString(path, SysStringLen(path)) + WSTR("dmxgraph");
+    SysFreeString(path);
+    HKEY opened = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
+    const ToolRun without = Run(file);
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(without.out.find("Subpicture"), std::string::npos) << without.out;
+}
+
+}  // namespace

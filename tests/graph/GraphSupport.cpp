@@ -1,0 +1,180 @@
+#include "tests/graph/GraphSupport.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "tests/platform/host/TempFile.h"
+#include "tests/support/ScopedRegistry.h"
+#include "tests/support/TestData.h"
+
+namespace GraphTest {
+
+namespace {
+
+std::atomic<int> g_runs{0};
+
+bool StartCode(const Bytes& f, size_t i) { return i + 4 <= f.size() && f[i] == 0 && f[i + 1] == 0 && f[i + 2] == 1; }
+
+size_t Be16(const Bytes& f, size_t i) { return size_t{f[i]} << 8 | f[i + 1]; }
+
+// The payload offset of a PES packet's header at i: MPEG-2 form, else the
+// MPEG-1 packet header (stuffing, buffer size, time stamps).
+size_t PayloadOffset(const Bytes& f, size_t i, size_t end) {
+    size_t p = i + 6;
+    if (p < end && (f[p] & 0xC0) == 0x80) return p + 3 <= end ? p + 3 + f[p + 2] : end;
+    while (p < end && f[p] == 0xFF) ++p;
+    if (p < end && (f[p] & 0xC0) == 0x40) p += 2;
+    if (p < end && (f[p] & 0xF0) == 0x20) return p + 5;
+    if (p < end && (f[p] & 0xF0) == 0x30) return p + 10;
+    return p + 1;
+}
+
+std::vector<Packet> ProgramPackets(const Bytes& f) {
+    std::vector<Packet> out;
+    size_t i = 0;
+    while (i + 6 <= f.size()) {
+        if (!StartCode(f, i)) {
+            ++i;
+            continue;
+        }
+        const uint8_t code = f[i + 3];
+        if (code == 0xBA) {
+            i += (f[i + 4] & 0xC0) == 0x40 ? (i + 14 <= f.size() ? 14 + (f[i + 13] & 7u) : 14) : 12;
+            continue;
+        }
+        if (code < 0xBB) {
+            i += 4;
+            continue;
+        }
+        const size_t end = std::min(f.size(), i + 6 + Be16(f, i + 4));
+        const bool payloadStream = code == 0xBD || (code >= 0xC0 && code <= 0xEF);
+        if (payloadStream) {
+            Packet packet;
+            packet.header = static_cast<int64_t>(i);
+            packet.payload = static_cast<int64_t>(std::min(PayloadOffset(f, i, end), end));
+            packet.end = static_cast<int64_t>(end);
+            packet.size = packet.end - packet.payload;
+            packet.streamId = code;
+            if (code == 0xBD && packet.size > 0) packet.substreamId = f[static_cast<size_t>(packet.payload)];
+            out.push_back(packet);
+        }
+        i = end;
+    }
+    return out;
+}
+
+std::vector<Packet> PVAPackets(const Bytes& f) {
+    std::vector<Packet> out;
+    size_t i = 0;
+    while (i + 8 <= f.size()) {
+        if (f[i] != 'A' || f[i + 1] != 'V' || f[i + 4] != 0x55) {
+            ++i;
+            continue;
+        }
+        const bool pts = (f[i + 5] & 0x10) != 0;
+        const size_t end = std::min(f.size(), i + 8 + Be16(f, i + 6));
+        Packet packet;
+        packet.header = static_cast<int64_t>(i);
+        packet.payload = static_cast<int64_t>(std::min(end, i + (pts ? 12 : 8)));
+        packet.end = static_cast<int64_t>(end);
+        packet.size = packet.end - packet.payload;
+        packet.streamId = f[i + 2];
+        out.push_back(packet);
+        i = end;
+    }
+    return out;
+}
+
+std::vector<std::string> Split(const std::string& line, char by) {
+    std::vector<std::string> out;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, by)) out.push_back(field);
+    return out;
+}
+
+std::optional<int64_t> Number(const std::string& text) {
+    if (text.empty() || text == "N/A") return std::nullopt;
+    return std::stoll(text);
+}
+
+}  // namespace
+
+DmxGraph::Result Play(const Bytes& bytes, const std::string& name, DmxGraph::Options options) {
+    // The filter's settings go to a registry of the tests' own.
+    static TestSupport::ScopedRegistry registry;
+    TestFiles::TempFile file(std::to_string(g_runs.fetch_add(1)) + "-" + name, bytes);
+    options.file = file.Path();
+    options.timeoutMs = 60000;
+    return DmxGraph::Run(options);
+}
+
+std::vector<Packet> Packets(const Bytes& file, Container container) {
+    return container == Container::PVA ? PVAPackets(file) : ProgramPackets(file);
+}
+
+std::vector<Packet> PacketsOf(const std::vector<Packet>& all, uint8_t streamId, uint8_t substreamId) {
+    std::vector<Packet> out;
+    for (const Packet& p : all) {
+        if (p.streamId == streamId && (streamId != 0xBD || p.substreamId == substreamId)) out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<ProbePacket> ReadProbe(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".probe.csv"));
+    std::vector<ProbePacket> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = Split(line, ',');
+        if (f.size() < 11 || f[0] != "packet") continue;
+        ProbePacket p;
+        p.type = f[1];
+        p.index = std::stoi(f[2]);
+        p.pts = Number(f[3]);
+        p.pos = Number(f[10]);
+        out.push_back(p);
+    }
+    return out;
+}
+
+int OracleIndex(const std::string& name, Container container, uint32_t streamId, uint32_t substreamId) {
+    const std::vector<TestData::OracleStream> streams = TestData::ReadStreamsOracle(name);
+    if (container == Container::PVA) {
+        const std::string type = streamId == 1 ? "video" : "audio";
+        for (const TestData::OracleStream& s : streams) {
+            if (s.codecType == type) return s.index;
+        }
+        return -1;
+    }
+    char id[16];
+    if (streamId == 0xBD) {
+        std::snprintf(id, sizeof id, "\"0x%x\"", substreamId);
+    } else {
+        std::snprintf(id, sizeof id, "\"0x1%02x\"", streamId);
+    }
+    std::ifstream flat(TestData::Path(name + ".flat.txt"));
+    std::string line;
+    while (std::getline(flat, line)) {
+        const size_t dot = line.find(".id=");
+        if (line.rfind("streams.stream.", 0) != 0 || dot == std::string::npos) continue;
+        if (line.substr(dot + 4) == id) return std::stoi(line.substr(15, dot - 15));
+    }
+    return -1;
+}
+
+std::optional<int64_t> PtsAt(const std::vector<ProbePacket>& probe, int index, const Packet& packet,
+                             Container container) {
+    for (const ProbePacket& p : probe) {
+        if (p.index != index || !p.pos || !p.pts) continue;
+        // ffprobe places a program- or system-stream packet at its PES
+        // header, a PVA one at its payload.
+        const bool here = container == Container::PVA ? *p.pos >= packet.header && *p.pos < packet.end
+                                                      : *p.pos == packet.header;
+        if (here) return p.pts;
+    }
+    return std::nullopt;
+}
+
+}  // namespace GraphTest

@@ -1,0 +1,62 @@
+#pragma once
+// One run of a file through the demultiplexer: file source -> the
+// demultiplexer -> one recording sink input per output pin, played to its
+// end. Natively the graph, the file source and the filter are the host's
+// (the filter linked in); under Windows the graph and File Source (Async)
+// are the system's and the filter is the registered DLL's.
+//
+// Settings given for the run are set on the filter before it connects; the
+// filter's settings key of this host program is removed before and after
+// the run, so nothing outlives it.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/DShow.h"
+#include "platform/host/RecordingSinkFilter.h"
+
+namespace DmxGraph {
+
+struct Options {
+    std::string file;
+    bool pes = false;           // connect as MPEG-2 PES where a pin offers it
+    bool streamParser = false;  // the stream-parser variant of the filter
+    std::vector<std::pair<std::string, std::string>> settings;  // name, value
+    DWORD timeoutMs = 300000;
+};
+
+struct PinResult {
+    std::string name;
+    std::vector<CMediaType> offered;
+    uint32_t program = 0;
+    uint32_t streamId = 0;
+    uint32_t substreamId = 0;
+    uint32_t pid = 0;
+    uint32_t headerSkip = 0;
+    Host::PinRecord record;  // connection type, samples and bytes
+};
+
+struct ReadCounters {
+    bool valid = false;  // the system's file source keeps none
+    int64_t bytes = 0;
+    int64_t requests = 0;
+    int64_t windows = 0;
+};
+
+struct Result {
+    HRESULT hr = S_OK;   // the first failure, S_OK when played to the end
+    std::string failed;  // the step that failed
+    std::string format;  // "Stream type" by name
+    bool usePTSAsMediaTime = false;
+    std::vector<PinResult> pins;
+    ReadCounters counters;
+};
+
+Result Run(const Options& options);
+
+// The meaning of a result code, for the report.
+std::string Meaning(HRESULT hr);
+
+}  // namespace DmxGraph
