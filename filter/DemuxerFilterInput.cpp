@@ -128,11 +128,17 @@ void DemuxerFilter::OnSeek() {
 }
 
 HRESULT DemuxerFilter::Receive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart) {
+    // The samples of one input buffer go downstream as one burst: each
+    // queue wakes its worker per batch, and sends what it holds at the end.
+    outPins_.DeferWakeAll();
+    HRESULT hr = E_UNEXPECTED;
     try {
-        return receivePath_.Receive(sample, sampleStart, rangeStart, input_->PullReader().IsEndReached());
+        hr = receivePath_.Receive(sample, sampleStart, rangeStart, input_->PullReader().IsEndReached());
     } catch (...) {
-        return E_UNEXPECTED;
+        hr = E_UNEXPECTED;
     }
+    outPins_.SendAnywayAll();
+    return hr;
 }
 
 void DemuxerFilter::SetParseStage(ParseStage* stage) {

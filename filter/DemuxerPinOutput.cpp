@@ -309,6 +309,12 @@ void DemuxerPinOutput::SendAnyway() {
     }
 }
 
+void DemuxerPinOutput::DeferWake() {
+    if (IsConnected() && queue_) {
+        queue_->DeferWake();
+    }
+}
+
 void DemuxerPinOutput::ReplacePendingType(CMediaType* type) {
     CMediaType* old = nullptr;
     {

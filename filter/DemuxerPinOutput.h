@@ -76,6 +76,9 @@ public:
     // behind a NewSegment. A pending media type rides on the sample.
     HRESULT SendSample(IMediaSample* sample);
     void SendAnyway();
+    // Until the next SendAnyway the queue wakes its worker per batch of
+    // samples rather than per sample (the receive path's burst).
+    void DeferWake();
     // A new playback rate: the frame duration in the offered and connection
     // types is scaled when the downstream pin accepts it.
     HRESULT ApplyRate(double rate);
