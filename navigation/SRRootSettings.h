@@ -33,6 +33,9 @@ struct SRRootSettings {
     uint8_t h264SliceTest = 1;
     // The source duration an index gives (100 ns), the largest value when none.
     int64_t duration = std::numeric_limits<int64_t>::max();
+    // The source's bytes, the largest value while unknown; a host's lookup
+    // naming a position at or past it is refused.
+    int64_t sourceLength = std::numeric_limits<int64_t>::max();
 
     // Every field to its start value but the H.264 slice test.
     void Reset() {

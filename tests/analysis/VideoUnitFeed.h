@@ -7,6 +7,7 @@
 // units starting at the sequence-level headers before its first picture.
 
 #include "analysis/NavCollection.h"
+#include "navigation/NavParserNotify.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,5 +37,8 @@ void Record(const std::vector<uint8_t>& bytes, Codec codec, Units& units);
 // picture that starts in a PES packet carries the packet's PTS.
 void RecordMultiplexed(const std::vector<uint8_t>& bytes, bool transport, Codec codec, Units& units);
 std::vector<Group> CutAtIntraPictures(Units& units);
+// Tells a navigation subscriber (a scanner) of one such unit at position, as
+// the navigation parser does: header, packet position, packet time.
+void Announce(DMX::NavParserNotify& subscriber, int64_t position, const DMX::NavCollectionUnit& unit);
 
 }  // namespace VideoUnitFeed

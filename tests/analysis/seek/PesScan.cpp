@@ -125,6 +125,9 @@ std::string FlatValue(const std::string& name, const std::string& key) {
 }
 
 void Recorder::Reset() {
+    if (scanner_ != nullptr) {
+        scanner_->Reset();
+    }
     contiguous_ = 0;
     sawTimed_ = false;
     first_ = kNone;
@@ -132,6 +135,9 @@ void Recorder::Reset() {
 }
 
 HRESULT Recorder::BeginRange(int64_t start) {
+    if (scanner_ != nullptr) {
+        return scanner_->BeginRange(start);
+    }
     const auto at = units_.lower_bound(start);
     if (at != units_.end() && at != units_.begin() && at->second->packetPosition >= start &&
         at->second->contiguous != 0) {
@@ -147,6 +153,9 @@ HRESULT Recorder::BeginRange(int64_t start) {
 }
 
 HRESULT Recorder::EndRange(int64_t start, int64_t end) {
+    if (scanner_ != nullptr) {
+        return scanner_->EndRange(start, end);
+    }
     if (start >= end) {
         return S_FALSE;
     }
@@ -174,20 +183,25 @@ HRESULT Recorder::ParseNext() {
     const int64_t end = std::min(position_ + kPiece, length_);
     for (const Packet& p : packets_) {
         if (p.position >= position_ && p.position < end) {
-            Record(p);
+            Record(p.position, new DMX::NavCollectionUnit(p.position, DMX::NavUnit_PESPacket, p.time));
+        }
+    }
+    if (source_ != nullptr) {
+        for (auto it = source_->lower_bound(position_); it != source_->end() && it->first < end; ++it) {
+            sawTimed_ = sawTimed_ || it->second->timestamp != kNone;
+            announce_(*scanner_, it->first, *it->second);
         }
     }
     position_ = end;
     return S_OK;
 }
 
-void Recorder::Record(const Packet& packet) {
-    units_.Insert(packet.position, new DMX::NavCollectionUnit(packet.position, DMX::NavUnit_PESPacket, packet.time),
-                  contiguous_);
-    last_ = packet.position;
-    sawTimed_ = sawTimed_ || packet.time != kNone;
+void Recorder::Record(int64_t position, DMX::NavCollectionUnit* unit) {
+    sawTimed_ = sawTimed_ || unit->timestamp != kNone;
+    units_.Insert(position, unit, contiguous_);
+    last_ = position;
     if (first_ == kNone) {
-        first_ = packet.position;
+        first_ = position;
     }
     contiguous_ = 1;
 }

@@ -11,6 +11,7 @@
 // place in these tests.
 
 #include "analysis/NavCollection.h"
+#include "analysis/NavScanerBase.h"
 #include "analysis/seek/NavScanerCalculator.h"
 #include "navigation/SRRootSettings.h"
 #include "platform/Platform.h"
@@ -53,11 +54,22 @@ class Recorder {
 public:
     Recorder(DMX::NavCollection& units, std::vector<Packet> packets, int64_t length)
         : units_(units), packets_(std::move(packets)), length_(length) {}
+    // The parser over the units a whole-file recording gave, with the
+    // stream's real scanner doing the recording and the range bookkeeping:
+    // announce tells it of each unit as the navigation parser would.
+    using Announce = void (*)(DMX::NavParserNotify&, int64_t position, const DMX::NavCollectionUnit&);
+    Recorder(DMX::NavScanerBase& scanner, const DMX::NavCollection& source, Announce announce, int64_t length)
+        : units_(*scanner.GetCollection()), source_(&source), scanner_(&scanner), announce_(announce),
+          length_(length) {}
 
     void Reset();
     HRESULT BeginRange(int64_t start);
     HRESULT EndRange(int64_t start, int64_t end);
     void GetScannedRange(int64_t& first, int64_t& last) const {
+        if (scanner_ != nullptr) {
+            scanner_->GetScannedRange(first, last);
+            return;
+        }
         first = first_;
         last = last_;
     }
@@ -73,10 +85,13 @@ public:
     int steps = 0;
 
 private:
-    void Record(const Packet& packet);
+    void Record(int64_t position, DMX::NavCollectionUnit* unit);
 
     DMX::NavCollection& units_;
     std::vector<Packet> packets_;
+    const DMX::NavCollection* source_ = nullptr;
+    DMX::NavScanerBase* scanner_ = nullptr;
+    Announce announce_ = nullptr;
     int64_t length_;
     int64_t position_ = 0;
     uint8_t contiguous_ = 0;

@@ -1,0 +1,770 @@
+#pragma once
+// The seek calculator of a video stream, over the group-of-pictures kind G of
+// its codec (NavGopMpeg, NavGopH264, NavGopMPEG4, NavGopVC1, NavGopH263,
+// NavGopAVS).
+//
+// A seek runs in two stages: a search finds the recorded unit nearest the
+// target (by timestamps, bisecting the timed units, or by byte position),
+// asking for byte ranges where the recording has gaps; an assembly then
+// builds the group of pictures around that unit, moves to a neighbouring
+// group while the target lies outside, picks the target picture and writes
+// the owner's seek result and seek list (decode order, times relative to the
+// target picture). In reverse play (group start known and next-group
+// stepping on) the calculator steps back one group per call instead, on a
+// running step clock.
+//
+// A codec class derives from this template and supplies CheckDiscontinuity,
+// BuildGop and IsRandomAccessGop; the template defaults answer E_NOTIMPL,
+// E_NOTIMPL and true. Internally every step answers S_OK (found or written),
+// S_FALSE (scan range set) or a failure; CalculateScanRange turns that into
+// the calculator contract (S_OK: scan [start, end) and call again; S_FALSE:
+// done).
+
+#include "analysis/NavGopBase.h"
+#include "analysis/seek/NavScanerCalculator.h"
+#include "navigation/Naw_SEEK_POSITION.h"
+#include "navigation/SRStream.h"
+#include "navigation/TimeLine.h"
+#include "platform/DShow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace DMX {
+
+template <class G>
+class NavScanerCalculatorVideoBase : public NavScanerCalculator {
+public:
+    using It = NavCollection::iterator;
+
+    // Bytes before a target position in a gap that a search asks for.
+    static constexpr int64_t kGapBack = 131070;
+    // Windows around a unit next to a gap.
+    static constexpr int64_t kNearBack = 5000;
+    static constexpr int64_t kNearAhead = 100;
+    // The rate window reaches at least this far, so that a window at bit
+    // rate 0 still moves a search on.
+    static constexpr int64_t kMinRateWindow = 5000;
+    // A fast reverse step covers at least this much playing time (1/60 s).
+    static constexpr double kFastStepTime = 166666.0;
+
+    NavScanerCalculatorVideoBase(NavCollection* units, SRStream* owner) : NavScanerCalculator(owner, units) {}
+
+    // Copies the target; its time form goes on the program's time line (the
+    // program start added; unknown stays unknown).
+    void SetSeekPosition(const NavSeekPosition& target) override {
+        target_ = target;
+        const int64_t start = ProgramStartTime();
+        if (start != kNone) {
+            target_.time = TimeLine::Add(target.time, start);
+        }
+    }
+
+    void Reset() override {
+        stepClock_ = kNone;
+        previousStepClock_ = kNone;
+    }
+
+    HRESULT CalculateScanRange(int64_t* start, int64_t* end) override {
+        if (Result().groupStartPosition != kNone && Settings().nextGroupStepping != 0) {
+            return Finish(StepToNextGop(), start, end);
+        }
+        It unit;
+        HRESULT r = ByPosition() ? SearchByPosition(unit) : SearchByTime(unit);
+        if (r != S_OK) {
+            return Finish(r, start, end);
+        }
+        return Finish(ByPosition() ? AssembleGopByPosition(unit) : AssembleGopByTime(unit), start, end);
+    }
+
+    // Follows the leader's byte position; a leader that wrote none leaves
+    // the target of SetSeekPosition in place.
+    HRESULT CalculateScanRangeAt(int64_t* start, int64_t* end, int64_t position, int64_t /*time*/) override {
+        if (position != kNone) {
+            target_.unit = NavTimeUnit_Byte;
+            target_.bytePosition = position;
+        }
+        return CalculateScanRange(start, end);
+    }
+
+    // Slot 5: 1 when the timestamps between the two units cannot be trusted.
+    virtual HRESULT CheckDiscontinuity(const It& /*earlier*/, const It& /*later*/) { return E_NOTIMPL; }
+    // Slot 6: fills gop with the group that holds from; previous designates a
+    // unit of the group before (the first unit when none), next one of the
+    // group after (end() when none). S_OK built, S_FALSE scan range set.
+    virtual HRESULT BuildGop(const It& /*from*/, G& /*gop*/, It& /*previous*/, It& /*next*/) { return E_NOTIMPL; }
+    // Slot 7: decoding can start at the group's first picture.
+    virtual bool IsRandomAccessGop(const G& /*gop*/) { return true; }
+
+    int64_t GetStepClock() const { return stepClock_; }
+
+protected:
+    HRESULT SearchByTime(It& out);
+    HRESULT SearchByPosition(It& out);
+    HRESULT AssembleGopByTime(It& x);
+    HRESULT AssembleGopByPosition(It& x);
+    HRESULT BuildSeekList(G& g, const NavPictureBase& p);
+    HRESULT BuildSeekListWithPrevious(G& g, G& gp, const NavPictureBase& p);
+
+    HRESULT StepToNextGop();
+    HRESULT BuildGopBefore(int64_t position, G& gop, It& previous, It& next);
+    HRESULT BuildStepList(G& g);
+    HRESULT BuildStepListSingle(G& g, const NavPictureBase& p);
+    HRESULT BuildStepListWithNext(G& g, G& gn);
+
+    // BuildGop through the slot, with previous and next preset to the ends.
+    HRESULT Build(It from, G& gop, It& previous, It& next) {
+        previous = units_->begin();
+        next = units_->end();
+        return BuildGop(from, gop, previous, next);
+    }
+    // The first and last picture shown; when every key lies beyond the
+    // group's display bounds, the pictures with the smallest and largest key.
+    static NavPictureBase* FirstDisplayed(const G& g) {
+        NavPictureBase* p = g.GetFirstDisplayed();
+        return p != nullptr ? p : g.FindByKey(g.GetMinKey());
+    }
+    static NavPictureBase* LastDisplayed(const G& g) {
+        NavPictureBase* p = g.GetLastDisplayed();
+        return p != nullptr ? p : g.FindByKey(g.GetMaxKey());
+    }
+
+    bool ByPosition() {
+        return Settings().seekMethod == NavSeekMethod_Position || target_.unit == NavTimeUnit_Byte ||
+               target_.time == kNone;
+    }
+    int64_t RateWindow() { return std::max<int64_t>(Settings().bitRate / 8 / 25, kMinRateWindow); }
+    HRESULT Ask(int64_t start, int64_t end) {
+        SetScanRange(start, end);
+        return S_FALSE;
+    }
+    // [position - back, end of data).
+    HRESULT AskFrom(int64_t position, int64_t back) { return Ask(TimeLine::Subtract(position, back), kNone); }
+    // [position - back, position + 100).
+    HRESULT AskAround(int64_t position, int64_t back) {
+        return Ask(TimeLine::Subtract(position, back), TimeLine::Add(position, kNearAhead));
+    }
+    HRESULT Finish(HRESULT r, int64_t* start, int64_t* end) const {
+        if (FAILED(r)) {
+            return r;
+        }
+        if (r == S_FALSE) {
+            CopyScanRange(start, end);
+            return S_OK;
+        }
+        return S_FALSE;
+    }
+    // A walk's bound: every round of a search or an assembly moves by at
+    // least one unit, unless the units contradict themselves.
+    size_t MaxRounds() const { return units_->size() + 2; }
+
+    static int64_t PesOf(It unit) { return unit->second->packetPosition; }
+
+    int64_t stepClock_ = kNone;
+    int64_t previousStepClock_ = kNone;
+
+private:
+    // Appends g's pictures in decode order with their coded times, carrying
+    // the last known time over a picture without one (from carry).
+    void AppendPictures(const G& g, int64_t& carry);
+    // Reference time and offset from the first timed reference picture.
+    bool SetReference(const G& g);
+    // A seek list: emptied, g's coded times put at p's; then the result from
+    // the group the list starts with.
+    void BeginSeekList(G& g, const NavPictureBase& p);
+    void EndSeekList(const G& first, const NavPictureBase& p);
+};
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::SearchByTime(It& out) {
+    SetScanRange(kNone, kNone);
+    if (units_->empty()) {
+        return E_FAIL;
+    }
+    const int64_t target = target_.time;
+    It f;
+    if (units_->NextTimed(units_->begin(), f, false) != 0) {
+        // Across gaps: the unit right after each gap is passed over.
+        for (;;) {
+            if (f == units_->end()) {
+                return E_FAIL;
+            }
+            ++f;
+            if (f == units_->end()) {
+                return E_FAIL;
+            }
+            if (units_->NextTimed(f, f, true) == 0) {
+                break;
+            }
+        }
+    }
+    const int64_t start = ProgramStartTime();
+    if (target == (start != kNone ? start : 0)) {
+        out = f;
+        return S_OK;
+    }
+    It l;
+    if (units_->PrevTimed(units_->end(), l, true) != 0) {
+        if (l != units_->begin()) {
+            return AskFrom(l->first, RateWindow());
+        }
+        return E_FAIL;
+    }
+    for (size_t round = 0; round < MaxRounds(); ++round) {
+        if (f == l || l->first <= f->first) {
+            out = f;
+            return S_OK;
+        }
+        const HRESULT d = CheckDiscontinuity(f, l);
+        if (FAILED(d)) {
+            return d;
+        }
+        if (d != S_OK) {
+            Settings().seekMethod = NavSeekMethod_Position;
+            SetScanRange(kNone, kNone);
+            return S_FALSE;
+        }
+        It n;
+        if (units_->NextTimed(f, n, true) == 0 && n == l) {
+            out = f;
+            return S_OK;
+        }
+        const auto span = static_cast<__int128>(PesOf(l)) - f->first;
+        const auto mid = static_cast<int64_t>(f->first + span / 2);
+        It u;
+        uint8_t contiguous = 0;
+        units_->UpperBound(u, mid, contiguous);
+        if (u == units_->end()) {
+            return E_FAIL;
+        }
+        if (contiguous == 0) {
+            return AskFrom(mid, kNearBack);
+        }
+        It x;
+        if (units_->NextTimed(u, x, false) != 0) {
+            if (x == units_->end()) {
+                return E_FAIL;
+            }
+            return AskFrom(x->first, kNearBack);
+        }
+        if (x == l) {
+            if (units_->PrevTimed(l, x, true) != 0) {
+                if (x != units_->begin()) {
+                    It run = x;
+                    while (units_->Prev(run, run, true) == 0) {
+                    }
+                    return AskAround(run->first, RateWindow());
+                }
+                x = l;
+            }
+        }
+        const int64_t t = x->second->timestamp;
+        if (t == kNone) {
+            return E_FAIL;
+        }
+        if (t == target) {
+            out = x;
+            return S_OK;
+        }
+        if (target < t) {
+            l = x;
+        } else {
+            f = x;
+        }
+    }
+    // Units whose positions contradict their order: the assembly moves on
+    // from the earlier bound by groups.
+    out = f;
+    return S_OK;
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::SearchByPosition(It& out) {
+    SetScanRange(kNone, kNone);
+    const int64_t b = target_.bytePosition;
+    if (units_->empty()) {
+        return E_FAIL;
+    }
+    if (b == 0 && units_->FindNext(units_->begin(), out, NavUnit_AnyPicture, false) == 0) {
+        return S_OK;
+    }
+    const auto lastPicture = [this, &out]() -> HRESULT {
+        It p;
+        if (units_->FindPrev(units_->end(), p, NavUnit_AnyPicture, true) == 0) {
+            out = p;
+            return S_OK;
+        }
+        if (p == units_->begin()) {
+            return E_FAIL;
+        }
+        return AskAround(p->first, RateWindow());
+    };
+    It u;
+    uint8_t contiguous = 0;
+    units_->UpperBound(u, b, contiguous);
+    if (u == units_->end()) {
+        return lastPicture();
+    }
+    if (u == units_->begin()) {
+        out = u;
+        return S_OK;
+    }
+    if (contiguous == 0) {
+        return AskFrom(b, kGapBack);
+    }
+    It n;
+    if (units_->FindNext(u, n, NavUnit_AnyPicture, false) == 0) {
+        out = n;
+        return S_OK;
+    }
+    if (n != units_->end()) {
+        return AskFrom(PesOf(n), kNearBack);
+    }
+    return lastPicture();
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByTime(It& x) {
+    const int64_t target = target_.time;
+    G g;
+    It previous;
+    It next;
+    HRESULT r = Build(x, g, previous, next);
+    if (r != S_OK) {
+        return r;
+    }
+    for (size_t round = 0;; ++round) {
+        if (round > MaxRounds()) {
+            return E_FAIL;
+        }
+        int64_t s = kNone;
+        int64_t e = kNone;
+        g.ComputeTimes(kNone);
+        g.GetTimes(s, e);
+        if (s == kNone || e == kNone) {
+            return E_FAIL;
+        }
+        if (s > target) {
+            if (previous == units_->begin()) {
+                break;
+            }
+            x = previous;
+            if ((r = Build(x, g, previous, next)) != S_OK) {
+                return r;
+            }
+            g.ComputeTimes(kNone);
+            g.GetTimes(s, e);
+            if (s == kNone || e == kNone) {
+                return E_FAIL;
+            }
+            if (e <= target) {
+                break;  // the target lies between this group and the next
+            }
+            continue;
+        }
+        if (e > target || next == units_->end()) {
+            // Inside g, or after the last group: its last picture is then the
+            // target.
+            break;
+        }
+        G g2;
+        It p2;
+        It n2;
+        if ((r = Build(next, g2, p2, n2)) != S_OK) {
+            return r;
+        }
+        int64_t s2 = kNone;
+        int64_t e2 = kNone;
+        g2.ComputeTimes(kNone);
+        g2.GetTimes(s2, e2);
+        if (s2 == kNone || s2 > target) {
+            break;  // between g and the next group
+        }
+        x = next;
+        if ((r = Build(x, g, previous, next)) != S_OK) {
+            return r;
+        }
+    }
+    const NavPictureBase* p = g.FindPictureAtTime(target);
+    if (p == nullptr) {
+        p = LastDisplayed(g);
+    }
+    if (p == nullptr) {
+        return E_FAIL;
+    }
+    if (g.DependsOnPreviousGop(*p) && previous != units_->begin() && g.GetStartPosition() != kNone &&
+        PesOf(previous) < g.GetStartPosition()) {
+        G gp;
+        It pp;
+        It pn;
+        if ((r = Build(previous, gp, pp, pn)) != S_OK) {
+            return r;
+        }
+        if (!IsRandomAccessGop(gp)) {
+            const NavPictureBase* p0 = g.GetPicture(0);
+            return p0 != nullptr ? BuildSeekList(g, *p0) : E_FAIL;
+        }
+        return BuildSeekListWithPrevious(g, gp, *p);
+    }
+    return BuildSeekList(g, *p);
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByPosition(It& x) {
+    const int64_t b = target_.bytePosition;
+    G g;
+    It previous;
+    It next;
+    HRESULT r = Build(x, g, previous, next);
+    if (r != S_OK) {
+        return r;
+    }
+    for (size_t round = 0;; ++round) {
+        if (round > MaxRounds()) {
+            return E_FAIL;
+        }
+        const int64_t sp = g.GetStartPosition();
+        const int64_t ep = g.GetEndPosition();
+        if (sp == kNone || ep == kNone) {
+            return E_FAIL;
+        }
+        if (sp > b) {
+            if (previous == units_->begin()) {
+                break;
+            }
+            const It from = previous;
+            x = previous;
+            if ((r = Build(x, g, previous, next)) != S_OK) {
+                return r;
+            }
+            if (g.GetStartPosition() == kNone || g.GetEndPosition() == kNone) {
+                return E_FAIL;
+            }
+            if (g.GetEndPosition() <= b || previous == from) {
+                break;
+            }
+            continue;
+        }
+        if (ep > b || next == units_->end()) {
+            break;
+        }
+        G g2;
+        It p2;
+        It n2;
+        if ((r = Build(next, g2, p2, n2)) != S_OK) {
+            return r;
+        }
+        if (g2.GetStartPosition() == kNone || g2.GetEndPosition() == kNone) {
+            return E_FAIL;
+        }
+        if (g2.GetStartPosition() > b) {
+            break;
+        }
+        x = next;
+        if ((r = Build(x, g, previous, next)) != S_OK) {
+            return r;
+        }
+    }
+    const int64_t sp = g.GetStartPosition();
+    if (sp == kNone || g.GetEndPosition() == kNone) {
+        return E_FAIL;
+    }
+    const NavPictureBase* p = nullptr;
+    if (target_.unit == NavTimeUnit_Byte) {
+        for (int32_t i = 0; i < g.GetPictureCount(); ++i) {
+            const NavPictureBase* q = g.GetPicture(i);
+            if (q->startPosition != kNone && q->startPosition > b) {
+                break;
+            }
+            p = q;
+        }
+        if (p == nullptr) {
+            p = g.GetPicture(0);
+        }
+    } else {
+        const int64_t groupFrame = target_.bytesPerFrame != 0 ? sp / target_.bytesPerFrame : 0;
+        const int64_t count = g.GetPictureCount();
+        int64_t k = TimeLine::Subtract(target_.frameNumber, groupFrame);
+        k = std::clamp<int64_t>(k, 0, std::max<int64_t>(count - 1, 0));
+        while (p == nullptr && k >= 0) {
+            p = g.FindByKey(static_cast<int32_t>(std::clamp<int64_t>(
+                k + g.GetMinKey(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
+            --k;
+        }
+        if (p == nullptr) {
+            p = g.GetPicture(0);
+        }
+    }
+    if (p == nullptr) {
+        return E_FAIL;
+    }
+    g.ComputeTimes(kNone);
+    if (previous != units_->begin() && PesOf(previous) < sp && g.DependsOnPreviousGop(*p)) {
+        G gp;
+        It pp;
+        It pn;
+        if ((r = Build(previous, gp, pp, pn)) != S_OK) {
+            return r;
+        }
+        return BuildSeekListWithPrevious(g, gp, *p);
+    }
+    return BuildSeekList(g, *p);
+}
+
+template <class G>
+void NavScanerCalculatorVideoBase<G>::AppendPictures(const G& g, int64_t& carry) {
+    auto& list = Result().seekPositions;
+    for (int32_t i = 0; i < g.GetPictureCount(); ++i) {
+        const NavPictureBase* q = g.GetPicture(i);
+        if (q->codedTime != kNone) {
+            carry = q->codedTime;
+        }
+        list.emplace_back(q->startPosition, carry);
+    }
+}
+
+template <class G>
+bool NavScanerCalculatorVideoBase<G>::SetReference(const G& g) {
+    for (int32_t i = 0; i < g.GetPictureCount(); ++i) {
+        const NavPictureBase* q = g.GetPicture(i);
+        if (q->time != kNone && q->noReference == 0) {
+            Result().referenceTime = q->time;
+            Result().referenceOffset = q->codedTime;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class G>
+void NavScanerCalculatorVideoBase<G>::BeginSeekList(G& g, const NavPictureBase& p) {
+    SRSeekResult& result = Result();
+    result.seekPositions.clear();
+    result.referenceTime = kNone;
+    result.referenceOffset = kNone;
+    g.SetCodedTimes(p.GetKey(), 0);
+}
+
+template <class G>
+void NavScanerCalculatorVideoBase<G>::EndSeekList(const G& first, const NavPictureBase& p) {
+    SRSeekResult& result = Result();
+    result.startPosition = first.GetStartPosition();
+    result.groupStartPosition = first.GetStartPosition();
+    result.targetPosition = p.startPosition;
+    result.targetTime = p.time;
+    SetReference(first);
+    if (result.referenceOffset == kNone && first.GetPicture(0) != nullptr) {
+        result.referenceTime = 0;
+        result.referenceOffset = first.GetPicture(0)->codedTime;
+    }
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekList(G& g, const NavPictureBase& p) {
+    BeginSeekList(g, p);
+    int64_t carry = 0;
+    AppendPictures(g, carry);
+    EndSeekList(g, p);
+    return S_OK;
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekListWithPrevious(G& g, G& gp, const NavPictureBase& p) {
+    BeginSeekList(g, p);
+    int64_t carry = 0;
+    // gp's last picture shown ends where g's first one begins.
+    const NavPictureBase* q = LastDisplayed(gp);
+    const NavPictureBase* first = FirstDisplayed(g);
+    if (q != nullptr && first != nullptr) {
+        gp.SetCodedTimes(q->GetKey(), TimeLine::Subtract(first->codedTime, q->duration));
+        AppendPictures(gp, carry);
+    }
+    AppendPictures(g, carry);
+    EndSeekList(gp, p);
+    return S_OK;
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::BuildGopBefore(int64_t position, G& gop, It& previous, It& next) {
+    const It l = units_->lower_bound(position);
+    if (l == units_->end()) {
+        return E_FAIL;
+    }
+    It p;
+    if (units_->Prev(l, p, true) != 0 && p != units_->begin()) {
+        return AskAround(PesOf(p), kNearBack);
+    }
+    return Build(p, gop, previous, next);
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
+    SetScanRange(kNone, kNone);
+    SRSeekResult& result = Result();
+    const int64_t p0 = result.groupStartPosition;
+    G g;
+    It previous;
+    It next;
+    HRESULT r = BuildGopBefore(TimeLine::Subtract(p0, kNearBack), g, previous, next);
+    if (r != S_OK) {
+        return r;
+    }
+    if (g.GetStartPosition() == kNone || g.GetEndPosition() == kNone) {
+        return E_FAIL;
+    }
+    const NavPictureBase* p = g.FindByKey(g.GetMinKey());
+    if (p == nullptr) {
+        return E_FAIL;
+    }
+    const bool dep = stepClock_ != kNone && g.DependsOnPreviousGop(*p);
+    const SRRootSettings& settings = Settings();
+    if (settings.fastPlay == 0 && dep) {
+        G gn;
+        It np;
+        It nn;
+        if (next == units_->end()) {
+            r = BuildStepList(g);
+        } else if ((r = Build(next, gn, np, nn)) != S_OK) {
+            return r;
+        } else {
+            r = BuildStepListWithNext(g, gn);
+        }
+    } else if (settings.fastPlay == 0) {
+        r = BuildStepList(g);
+    } else {
+        // A pass that needs a scan first leaves result and clocks as they
+        // were, so that the call after the scan makes the same step again
+        // rather than starting a new one from the group reached so far.
+        const SRSeekResult saved = result;
+        const int64_t savedClock = stepClock_;
+        const int64_t savedPreviousClock = previousStepClock_;
+        const int64_t t0 = stepClock_ != kNone ? stepClock_ : 0;
+        r = BuildStepListSingle(g, *p);
+        for (size_t round = 0; SUCCEEDED(r) && round < MaxRounds(); ++round) {
+            const double d = (static_cast<double>(stepClock_) - static_cast<double>(t0)) / settings.playbackRate;
+            if (std::fabs(d) > kFastStepTime) {
+                break;
+            }
+            // At the first group BuildGop(previous) gives it again: the step
+            // cannot grow any further (zero durations, a rate that is no
+            // number).
+            const int64_t here = g.GetStartPosition();
+            g.Reset();
+            const It from = previous;
+            if ((r = Build(from, g, previous, next)) != S_OK) {
+                result = saved;
+                stepClock_ = savedClock;
+                previousStepClock_ = savedPreviousClock;
+                return r;
+            }
+            p = g.FindByKey(g.GetMinKey());
+            if (p == nullptr) {
+                return E_FAIL;
+            }
+            if (g.GetStartPosition() == here) {
+                break;
+            }
+            r = BuildStepListSingle(g, *p);
+        }
+    }
+    if (FAILED(r)) {
+        return r;
+    }
+    if (result.groupStartPosition == p0) {
+        if (result.stepping != 0) {
+            return VFW_E_NOT_FOUND;
+        }
+        result.stepping = 1;
+    }
+    return S_OK;
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::BuildStepList(G& g) {
+    SRSeekResult& result = Result();
+    result.seekPositions.clear();
+    if (stepClock_ == kNone) {
+        stepClock_ = 0;
+    }
+    // Where this step's group starts, for a following step that lists it
+    // again behind the group before it.
+    previousStepClock_ = stepClock_;
+    g.SetCodedTimes(g.GetMinKey(), stepClock_);
+    int64_t carry = 0;
+    AppendPictures(g, carry);
+    if (const NavPictureBase* last = LastDisplayed(g)) {
+        stepClock_ = TimeLine::Add(last->codedTime, last->duration);
+    }
+    result.startPosition = g.GetStartPosition();
+    result.endPosition = g.GetEndPosition();
+    result.groupStartPosition = g.GetStartPosition();
+    SetReference(g);
+    return S_OK;
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::BuildStepListSingle(G& g, const NavPictureBase& p) {
+    SRSeekResult& result = Result();
+    result.seekPositions.clear();
+    if (stepClock_ == kNone) {
+        stepClock_ = 0;
+    }
+    // Where this step's group starts, for a following step that lists it
+    // again behind the group before it.
+    previousStepClock_ = stepClock_;
+    g.SetCodedTimes(g.GetMinKey(), stepClock_);
+    result.seekPositions.emplace_back(p.startPosition, stepClock_);
+    if (const NavPictureBase* last = LastDisplayed(g)) {
+        stepClock_ = TimeLine::Add(last->codedTime, last->duration);
+    }
+    result.startPosition = g.GetStartPosition();
+    result.groupStartPosition = g.GetStartPosition();
+    result.endPosition = g.GetEndPosition();
+    // Only the first picture is read: up to the second one's header, or its
+    // start where the codec records no header position.
+    if (const NavPictureBase* second = g.GetPicture(1)) {
+        result.endPosition = second->headerPosition != kNone ? second->headerPosition : second->startPosition;
+    }
+    result.referenceTime = kNone;
+    result.referenceOffset = kNone;
+    return S_OK;
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::BuildStepListWithNext(G& g, G& gn) {
+    SRSeekResult& result = Result();
+    result.seekPositions.clear();
+    if (stepClock_ == kNone) {
+        stepClock_ = 0;
+    }
+    if (previousStepClock_ == kNone) {
+        previousStepClock_ = 0;
+    }
+    gn.SetCodedTimes(gn.GetMinKey(), previousStepClock_);
+    previousStepClock_ = stepClock_;
+    g.SetCodedTimes(g.GetMinKey(), stepClock_);
+    int64_t carry = 0;
+    AppendPictures(g, carry);
+    carry = 0;
+    AppendPictures(gn, carry);
+    if (const NavPictureBase* last = LastDisplayed(g)) {
+        stepClock_ = TimeLine::Add(last->codedTime, last->duration);
+    }
+    result.startPosition = g.GetStartPosition();
+    result.groupStartPosition = g.GetStartPosition();
+    result.endPosition = g.GetEndPosition();
+    int32_t k = 0;
+    for (int32_t i = 0; i < gn.GetPictureCount(); ++i) {
+        if (gn.DependsOnPreviousGop(*gn.GetPicture(i))) {
+            k = i;
+        }
+    }
+    if (const NavPictureBase* after = gn.GetPicture(k + 1)) {
+        result.endPosition = after->startPosition;
+    }
+    return S_OK;
+}
+
+}  // namespace DMX

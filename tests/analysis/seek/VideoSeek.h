@@ -1,0 +1,174 @@
+#pragma once
+// Test-side pieces shared by the video seek calculator tests: a video stream
+// in a registry with a test codec calculator over its collection, whose
+// units come from a real file through the recorder (the whole file, or the
+// analysis passes plus every window the calculator asks for), and the
+// oracle that ffprobe's frame table gives for a seek.
+
+#include "analysis/NavScanerH264.h"
+#include "analysis/NavScanerVES.h"
+#include "navigation/SRProgram.h"
+#include "navigation/SRRoot.h"
+#include "tests/analysis/VideoUnitFeed.h"
+#include "tests/analysis/seek/PesScan.h"
+#include "tests/analysis/seek/TestVideoCalculator.h"
+#include "tests/support/TestData.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VideoSeek {
+
+using PesScan::kNone;
+
+// 25 frames a second.
+constexpr int64_t kFrame = 400000;
+
+struct Frame {
+    char type = '?';
+    int64_t pts = kNone;  // 100 ns
+    int64_t pos = kNone;
+    int64_t size = 0;
+};
+
+// ffprobe's frames of NAME.frames.csv, cut into groups at the I frames in
+// decode (byte) order.
+struct Oracle {
+    explicit Oracle(const std::string& name, bool h264);
+
+    std::vector<Frame> decode;
+    // Decode indices of each group.
+    std::vector<std::vector<int>> groups;
+    int64_t firstPts = kNone;
+    bool h264;
+    // Every picture has a position (not so in a program stream).
+    bool positionsKnown = true;
+
+    int GroupOf(int index) const;
+    // Decode index of the frame a time seek lands on: the picture whose
+    // span holds t, a picture's last sixth counting to the next one inside
+    // a group; the last picture of a group keeps its whole span, and past
+    // the end the last picture shown.
+    int AtTime(int64_t t) const;
+    // The last picture in decode order starting at or before b in the group
+    // whose start is the last one at or before b.
+    int AtByte(int64_t b) const;
+    // Decode indices of a group in display order.
+    std::vector<int> DisplayOrder(int group) const;
+    int64_t GroupStart(int group) const { return decode[groups[group].front()].pos; }
+    // A B picture before the group's second reference picture of an open
+    // group (every group but the first).
+    bool NeedsPrevious(int index) const;
+};
+
+// Positions the oracle does not know are kNone and not compared.
+struct Expected {
+    int64_t startPosition = kNone;
+    int64_t targetPosition = kNone;
+    int64_t targetTime = kNone;
+    std::vector<std::pair<int64_t, int64_t>> list;  // (position, time) in decode order
+};
+// The result of a seek that lands on frame index: its group's list, from
+// the group before when it needs that group.
+Expected ExpectFor(const Oracle& oracle, int index);
+
+// A video stream record whose calculator the test holds itself.
+class VideoRecord : public DMX::SRStream {
+public:
+    explicit VideoRecord(const SPL::StreamIdentifier& id) : DMX::SRStream(id, 0) {}
+    uint32_t GetFrameDuration() const override { return static_cast<uint32_t>(kFrame); }
+    DMX::NavAnalyzeBase* GetAnalyzer() override { return nullptr; }
+    DMX::NavScanerBase* GetScanner() override { return nullptr; }
+    DMX::NavScanerCalculator* GetCalculator() override { return nullptr; }
+    DMX::IDXStreamBase* GetIndexStream() override { return nullptr; }
+};
+
+template <class G, template <class> class B = DMX::NavScanerCalculatorVideoBase>
+struct Stream {
+    using Calc = TestVideo::Calculator<G, B>;
+
+    // wholeFile: every unit recorded before the seeks; else the analysis
+    // passes only, the rest as asked for.
+    Stream(const std::string& name, bool transport, bool wholeFile, DMX::NavOutsideSeeking* outside = nullptr)
+        : root(outside) {
+        const std::vector<uint8_t> bytes = TestData::ReadFile(name);
+        VideoUnitFeed::RecordMultiplexed(bytes, transport,
+                                         std::is_same_v<G, DMX::NavGopH264> ? VideoUnitFeed::Codec::H264
+                                                                             : VideoUnitFeed::Codec::Mpeg,
+                                         source);
+        SPL::StreamIdentifier id;
+        id.Set(1, 0xE0, 0, 0, 0);
+        stream = new VideoRecord(id);
+        root.AddStream(stream);
+        root.settings.bitRate = static_cast<uint32_t>(std::stoul("0" + PesScan::FlatValue(name, "format.bit_rate")));
+        root.settings.sourceLength = static_cast<int64_t>(bytes.size());
+        calculator = std::make_unique<Calc>(&stream->units, stream);
+        if constexpr (std::is_same_v<G, DMX::NavGopH264>) {
+            scanner = std::make_unique<DMX::NavScanerH264>(id, &stream->units);
+        } else {
+            scanner = std::make_unique<DMX::NavScanerVES>(id, &stream->units);
+        }
+        recorder = std::make_unique<PesScan::Recorder>(*scanner, source, &VideoUnitFeed::Announce,
+                                                       static_cast<int64_t>(bytes.size()));
+        if (wholeFile) {
+            recorder->SetPosition(0);
+            recorder->BeginRange(0);
+            while (recorder->ParseNext() == S_OK) {
+            }
+            recorder->EndRange(0, recorder->GetLength());
+        } else {
+            PesScan::RecordAnalysis(*recorder);
+        }
+    }
+    ~Stream() {
+        recorder.reset();
+        scanner.reset();
+        calculator.reset();
+    }
+
+    void SetProgramStart(int64_t t) { stream->program->startTime = t; }
+    DMX::SRSeekResult& Result() { return stream->seekResult; }
+
+    HRESULT Seek(const DMX::NavSeekPosition& target, int& rounds) {
+        root.settings.seekMethod = method;
+        stream->ResetSeekResult();
+        calculator->Reset();
+        calculator->SetSeekPosition(target);
+        return PesScan::ScanLeader(*calculator, *recorder, root.settings, rounds);
+    }
+    HRESULT SeekTime(int64_t mediaTime, int& rounds) {
+        DMX::NavSeekPosition target;
+        target.unit = DMX::NavTimeUnit_MediaTime;
+        target.time = mediaTime;
+        target.bytePosition = kNone;
+        return Seek(target, rounds);
+    }
+    HRESULT SeekByte(int64_t b, int& rounds) {
+        DMX::NavSeekPosition target;
+        target.unit = DMX::NavTimeUnit_Byte;
+        target.bytePosition = b;
+        target.time = kNone;
+        return Seek(target, rounds);
+    }
+    // One reverse-play step after the last seek.
+    HRESULT Step(int& rounds) {
+        root.settings.nextGroupStepping = 1;
+        const HRESULT r = PesScan::ScanLeader(*calculator, *recorder, root.settings, rounds);
+        root.settings.nextGroupStepping = 0;
+        return r;
+    }
+
+    DMX::SRRoot root;
+    DMX::SRStream* stream = nullptr;
+    // The seek method every Seek starts with.
+    uint32_t method = DMX::NavSeekMethod_Timestamps;
+    VideoUnitFeed::Units source;
+    std::unique_ptr<Calc> calculator;
+    // The stream's scanner records the units; the test feed stands in for
+    // the navigation parser that tells it of them.
+    std::unique_ptr<DMX::NavScanerBase> scanner;
+    std::unique_ptr<PesScan::Recorder> recorder;
+};
+
+}  // namespace VideoSeek
