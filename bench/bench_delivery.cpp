@@ -2,11 +2,13 @@
 // timestamp supervision, the pin, its sub-allocator and output queue, to 1
 // and 4 pins whose peers drop every sample. Record sizes of a transport
 // packet's payload (184 B), 2 KiB and 64 KiB; the queue in direct mode and
-// through its worker. Counters: records/s, bytes/s and the allocations per
+// through its worker, the records of each 64 KiB input buffer one burst
+// (the queues wake their workers per batch and send the rest at its end). Counters: records/s, bytes/s and the allocations per
 // record once warm.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -78,7 +80,14 @@ void Deliver(benchmark::State& state) {
     const int64_t block = 16 * 65536;
     int64_t position = 0;
     uint64_t k = 0;
+    // As the receive path does: the records of one 64 KiB input buffer are
+    // one burst, after which every queue sends what it holds.
+    const uint64_t perBuffer = std::max<uint64_t>(1, 65536 / static_cast<uint64_t>(size));
     auto deliverOne = [&] {
+        if (k % perBuffer == 0) {
+            filter->Pins().SendAnywayAll();
+            filter->Pins().DeferWakeAll();
+        }
         const int64_t offset = position % (block - size);
         record.position = position;
         record.data = filter->Input().Begin() + offset;
@@ -103,6 +112,7 @@ void Deliver(benchmark::State& state) {
         records != 0 ? static_cast<double>(Bench::AllocationCount() - allocationsBefore) / static_cast<double>(records)
                      : 0.0;
 
+    filter->Pins().SendAnywayAll();
     graph->Stop();
     for (IMediaSample* sample : held) {
         sample->Release();

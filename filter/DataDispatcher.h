@@ -53,7 +53,8 @@ public:
     // The input is gone: every supervised stream is forgotten and the data
     // parser closed (no loop, kind 0).
     void Close();
-    // After a seek: a flush, then each stream's forced time mapping.
+    // After a seek: a flush, then each registry stream's forced time mapping
+    // (its seek result's reference time onto its reference offset).
     void OnSeek();
     void SetRate(double rate) { delivery_.SetRate(rate); }
     double GetRate() const { return delivery_.GetRate(); }

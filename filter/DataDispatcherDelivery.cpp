@@ -3,6 +3,10 @@
 
 #include "filter/DataDispatcher.h"
 
+#include <list>
+
+#include "filter/DemuxerFilter.h"
+
 namespace DMX {
 
 void DataDispatcher::Deliver(DemuxerPinOutput* pin, const DeliveryRecord& record, int64_t reference) {
@@ -16,7 +20,16 @@ void DataDispatcher::Close() {
 
 void DataDispatcher::OnSeek() {
     Flush();
-    // Each registry stream's forced mapping comes with the registry's seek results.
+    if (filter_ == nullptr) {
+        return;
+    }
+    std::list<SRStream*> streams;
+    filter_->GetSRRoot()->GetStreams(streams);
+    for (const SRStream* stream : streams) {
+        // A stream not yet supervised has nothing to map (E_FAIL, ignored).
+        delivery_.Supervisor().ForceMapping(stream->streamId, stream->seekResult.referenceTime,
+                                            stream->seekResult.referenceOffset);
+    }
 }
 
 }  // namespace DMX

@@ -204,13 +204,28 @@ const AMOVIESETUP_FILTER* DemuxerFilter::GetSetupData() { return DemuxerSetup();
 
 HRESULT DemuxerFilter::OnStreamAdded(DemuxerPinOutput* pin, SRStream* stream) {
     outPins_.Add(pin);
-    srRoot_.AddStream(stream);
+    if (stream != nullptr) {
+        const SPL::StreamIdentifier identifier = stream->streamId;
+        srRoot_.AddStream(stream);
+        // The record the stream's delivery reads its seek result from (none
+        // when the registry could not keep it).
+        if (pin != nullptr) {
+            pin->SetStreamRecord(srRoot_.FindStream(identifier));
+        }
+    }
     IncrementPinVersion();
     return NotifyEvent(EC_GRAPH_CHANGED, 0, 0);
 }
 
 void DemuxerFilter::RemoveAllOutputPins() {
     CAutoLock lock(&filterLock_);
+    // Unlisted pins stay alive with the filter; the registry's records may not.
+    for (uint32_t i = 0; i < outPins_.GetCount(); ++i) {
+        DemuxerPinOutput* pin = outPins_.GetPin(static_cast<int>(i));
+        if (pin != nullptr) {
+            pin->SetStreamRecord(nullptr);
+        }
+    }
     outPins_.RemoveAll();
     IncrementPinVersion();
     NotifyEvent(EC_GRAPH_CHANGED, 0, 0);

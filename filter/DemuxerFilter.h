@@ -109,8 +109,9 @@ public:
     // and records found by its initial pass; an unrecognised source fails
     // with VFW_E_UNSUPPORTED_STREAM), sizes the input allocator
     // (65,536-byte buffers, 16 to 1,024 of them, from "Init data length" and
-    // the bit rate) and makes the dispatcher the parse stage. Runs under the
-    // filter lock.
+    // the bit rate), names the default index files (the source's file name
+    // + ".inx", when it has one) and makes the dispatcher the parse stage.
+    // Runs under the filter lock.
     HRESULT OnConnect(IPin* receivePin);
     // The connection breaks: no output pins, nothing pending, the
     // dispatcher closed, an empty registry, no reader, "Stream type" 0.
@@ -128,6 +129,16 @@ public:
     // the input road): while one is set, a connection takes any source and
     // opens no dispatcher. Null gives the bytes back to the dispatcher.
     void SetParseStage(ParseStage* stage);
+    // File names, terminator included, as the index files take them.
+    static constexpr size_t kMaxPathChars = 260;
+    // The connected source's file name (the upstream filter's
+    // IFileSourceFilter::GetCurFile) into buffer (kMaxPathChars wide
+    // characters). E_POINTER for a null buffer; the upstream failures as
+    // they come; E_FAIL without IFileSourceFilter or without a name;
+    // HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE) for a name that could
+    // not take ".inx" within kMaxPathChars (it is never cut). Calls into the
+    // upstream filter: never under the receive or navigation lock.
+    HRESULT GetSourceFileName(WCHAR* buffer);
     // The source's reader made at connection, or null.
     InputStreamReader* SourceReader() { return sourceReader_.get(); }
     // The number of input buffers of 65,536 bytes for an init data length
@@ -164,6 +175,9 @@ protected:
 private:
     void LoadSettings();
     void SaveSettings();
+    // Both index names := the source's file name + ".inx"; they keep their
+    // values when GetSourceFileName fails.
+    HRESULT NameDefaultIndex();
     // Resets what the data road holds (the receive lock is held).
     void FlushDataRoad();
 

@@ -30,6 +30,8 @@ HRESULT DemuxerFilter::OnConnect(IPin* /*receivePin*/) {
         return E_UNEXPECTED;
     }
     srRoot_.Clear();
+    // The clear resets the registry's settings: the committed copy comes back.
+    srRoot_.SetAlwaysPTSNavigation(GetConfig()->alwaysPTSNavigation);
     sourceReader_.reset(new (std::nothrow) InputStreamReader(reader));
     if (sourceReader_ == nullptr) {
         return E_OUTOFMEMORY;
@@ -54,6 +56,9 @@ HRESULT DemuxerFilter::OnConnect(IPin* /*receivePin*/) {
     if (FAILED(hr)) {
         return hr;
     }
+    // Calls into the upstream filter: before the receive lock is taken. A
+    // source without a file name leaves the names as they were.
+    NameDefaultIndex();
     CAutoLock receive(&receiveLock_);
     receivePath_.SetAllocator(allocator);
     receivePath_.SetStage(stageOverride_ != nullptr ? stageOverride_ : &dispatcher_);
@@ -102,24 +107,38 @@ void DemuxerFilter::OnSeek() {
     CAutoLock receive(&receiveLock_);
     FlushDataRoad();
     dispatcher_.OnSeek();
-    // Every pin starts a new segment. Until navigation computes segments it
-    // is the whole source at the normal rate.
+    // Every pin gets its stream's seek positions and starts a new segment.
+    // Until navigation computes segments it is the whole source at the
+    // normal rate.
     const uint32_t count = outPins_.GetCount();
     for (uint32_t i = 0; i < count; ++i) {
         DemuxerPinOutput* pin = outPins_.GetPin(static_cast<int>(i));
-        if (pin != nullptr) {
-            pin->ClearEndOfStream();
-            pin->NewSegment(0, std::numeric_limits<REFERENCE_TIME>::max(), 1.0);
+        if (pin == nullptr) {
+            continue;
         }
+        const SRStream* stream = srRoot_.FindStream(pin->GetStreamIdentifier());
+        if (stream != nullptr) {
+            pin->SetSeekPositions(stream->seekResult.seekPositions);
+        } else {
+            // No record, no list: the pin still gets new work.
+            pin->ClearEndOfStream();
+        }
+        pin->NewSegment(0, std::numeric_limits<REFERENCE_TIME>::max(), 1.0);
     }
 }
 
 HRESULT DemuxerFilter::Receive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart) {
+    // The samples of one input buffer go downstream as one burst: each
+    // queue wakes its worker per batch, and sends what it holds at the end.
+    outPins_.DeferWakeAll();
+    HRESULT hr = E_UNEXPECTED;
     try {
-        return receivePath_.Receive(sample, sampleStart, rangeStart, input_->PullReader().IsEndReached());
+        hr = receivePath_.Receive(sample, sampleStart, rangeStart, input_->PullReader().IsEndReached());
     } catch (...) {
-        return E_UNEXPECTED;
+        hr = E_UNEXPECTED;
     }
+    outPins_.SendAnywayAll();
+    return hr;
 }
 
 void DemuxerFilter::SetParseStage(ParseStage* stage) {

@@ -159,6 +159,25 @@ HRESULT DemuxerPinOutput::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_P
     return allocator->SetProperties(request, &actual);
 }
 
+DeliveryWindow DemuxerPinOutput::GetDeliveryWindow() {
+    DeliveryWindow window;
+    if (stream_ != nullptr) {
+        const SRSeekResult& result = stream_->seekResult;
+        window.startPosition = result.startPosition;
+        window.endPosition = result.endPosition;
+        window.stopPosition = result.stopPosition;
+        window.segmentLength = result.segmentLength;
+        window.hasWorkingPositions = !result.workingPositions.empty();
+    }
+    return window;
+}
+
+void DemuxerPinOutput::HandWorkingPositions() {
+    if (stream_ != nullptr && !stream_->seekResult.workingPositions.empty()) {
+        UpdateSeekPositions(stream_->seekResult.workingPositions);
+    }
+}
+
 void DemuxerPinOutput::ResetForRun() {
     waitingForSync_ = true;
     endOfStream_ = false;
@@ -287,6 +306,12 @@ HRESULT DemuxerPinOutput::SendSample(IMediaSample* sample) {
 void DemuxerPinOutput::SendAnyway() {
     if (IsConnected() && queue_) {
         queue_->SendAnyway();
+    }
+}
+
+void DemuxerPinOutput::DeferWake() {
+    if (IsConnected() && queue_) {
+        queue_->DeferWake();
     }
 }
 

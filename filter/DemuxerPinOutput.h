@@ -24,6 +24,7 @@
 #include "filter/IDemuxStreamInfoImpl.h"
 #include "filter/OutputPinHost.h"
 #include "navigation/Naw_SEEK_POSITION.h"
+#include "navigation/SRStream.h"
 #include "platform/DShow.h"
 
 namespace DMX {
@@ -75,6 +76,9 @@ public:
     // behind a NewSegment. A pending media type rides on the sample.
     HRESULT SendSample(IMediaSample* sample);
     void SendAnyway();
+    // Until the next SendAnyway the queue wakes its worker per batch of
+    // samples rather than per sample (the receive path's burst).
+    void DeferWake();
     // A new playback rate: the frame duration in the offered and connection
     // types is scaled when the downstream pin accepts it.
     HRESULT ApplyRate(double rate);
@@ -97,12 +101,20 @@ public:
     // Delivery reached the stream's stop position: the video pins' gates
     // take the working positions, without resynchronising.
     virtual void UpdateSeekPositions(const std::list<Naw_SEEK_POSITION>& /*positions*/) {}
-    // The byte range and stop of the pin's stream after the last seek;
-    // nothing is set until the stream has a seek result.
-    virtual DeliveryWindow GetDeliveryWindow() { return DeliveryWindow(); }
-    // Delivery reached the stream's stop position: the video gates take the
-    // pictures around it; other pins have nothing to do.
-    virtual void HandWorkingPositions() {}
+    // The byte range and stop of the pin's stream after the last seek, from
+    // its registry record's seek result; nothing is set without a record.
+    virtual DeliveryWindow GetDeliveryWindow();
+    // Delivery reached the stream's stop position: the record's working
+    // seek positions go to UpdateSeekPositions (the video gates take the
+    // pictures around the stop; other pins have nothing to do).
+    virtual void HandWorkingPositions();
+
+    // The registry record of the pin's stream (not owned): set by the filter
+    // when the stream is added, cleared (null) before the registry lets it
+    // go. Read and written under the receive lock (or while no parse runs).
+    // Subclasses that read the record too call the base.
+    virtual void SetStreamRecord(const SRStream* stream) { stream_ = stream; }
+    const SRStream* GetStreamRecord() const { return stream_; }
 
     OutputPinHost* GetHost() const { return host_; }
     DemuxerPinOutput* GetOutputPin() { return this; }
@@ -128,6 +140,7 @@ private:
     void ReplacePendingType(CMediaType* type);
 
     OutputPinHost* const host_;
+    const SRStream* stream_ = nullptr;
     std::vector<std::unique_ptr<CMediaType>> offered_;
     CMediaType* pendingType_ = nullptr;
     CSubAllocator* subAllocator_ = nullptr;

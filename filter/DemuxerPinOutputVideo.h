@@ -23,9 +23,13 @@ public:
     void UpdateSeekPositions(const std::list<Naw_SEEK_POSITION>& positions) override {
         gate_.SetSeekPositions(positions);
     }
-    // The stream's registry record, from which the gate loads its codec
-    // context before each search; kept by the registry for the pin's life.
-    void SetStreamRecord(const SRStream* record) { gate_.SetContextRecord(record); }
+    // The stream's registry record: the delivery window's (the base's) and
+    // the gate's, which loads its codec context from it before each search.
+    // Null once the registry lets it go.
+    void SetStreamRecord(const SRStream* record) override {
+        DemuxerPinOutput::SetStreamRecord(record);
+        gate_.SetContextRecord(record);
+    }
     bool IsGateHolding() override { return gate_.IsHolding(); }
     void ResetGate() override { gate_.Reset(); }
     void FlushGate() override { gate_.SendHeld(); }

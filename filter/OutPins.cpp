@@ -71,6 +71,10 @@ void OutPins::SendAnywayAll() {
     ForEach([](DemuxerPinOutput* pin) { pin->SendAnyway(); });
 }
 
+void OutPins::DeferWakeAll() {
+    ForEach([](DemuxerPinOutput* pin) { pin->DeferWake(); });
+}
+
 HRESULT OutPins::ApplyRateAll(double rate) {
     ForEach([rate](DemuxerPinOutput* pin) { pin->ApplyRate(rate); });
     return S_OK;

@@ -49,6 +49,8 @@ public:
     void DeliverBeginFlushAll();
     void DeliverEndFlushAll();
     void SendAnywayAll();
+    // Each queue wakes its worker per batch until SendAnywayAll.
+    void DeferWakeAll();
     HRESULT ApplyRateAll(double rate);
     // Whether some pin is connected and has not delivered end of stream.
     bool AnyPinRunning();

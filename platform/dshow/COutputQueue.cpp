@@ -101,7 +101,13 @@ bool COutputQueue::HasWork() const {
     }
     const size_t leading = LeadingSamples();
     // A control packet behind samples sends them even in a partial batch.
-    return leading == 0 || leading < packets_.size() || sendAnyway_ || leading >= static_cast<size_t>(batchSize_);
+    if (leading == 0 || leading < packets_.size() || sendAnyway_) {
+        return true;
+    }
+    if (deferWake_ && leading < kDeferredWakeBatch) {
+        return false;
+    }
+    return leading >= static_cast<size_t>(batchSize_);
 }
 
 void COutputQueue::ThreadProc(DWORD priority) {
@@ -282,8 +288,16 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** samples, LONG count, LONG* 
     return hr;
 }
 
+void COutputQueue::DeferWake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queued_ && !flushing_) {
+        deferWake_ = true;
+    }
+}
+
 void COutputQueue::SendAnyway() {
     std::unique_lock<std::mutex> lock(mutex_);
+    deferWake_ = false;
     if (queued_) {
         sendAnyway_ = true;
         if (HasWork()) {
@@ -363,6 +377,7 @@ void COutputQueue::BeginFlush() {
         std::lock_guard<std::mutex> lock(mutex_);
         const bool repeated = flushingOptimisation_ && flushed_;
         flushing_ = true;
+        deferWake_ = false;
         if (hr_ == S_OK) {
             hr_ = S_FALSE;
         }

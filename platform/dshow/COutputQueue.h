@@ -38,8 +38,14 @@ public:
     void EndFlush();
     // End of stream after everything queued.
     void EOS();
-    // Sends what is waiting even if a batch is not full.
+    // Sends what is waiting even if a batch is not full; ends a DeferWake.
     void SendAnyway();
+    // Queued mode, until the next SendAnyway, flush or control packet:
+    // samples wake the worker only once kDeferredWakeBatch of them wait, so
+    // that a producer delivering a burst and then calling SendAnyway costs
+    // one wake-up per burst rather than one per sample. Direct mode ignores it.
+    void DeferWake();
+    static constexpr size_t kDeferredWakeBatch = 32;
     void NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
     // S_OK when queued (or delivered), S_FALSE while flushing, or the
     // downstream failure that stopped delivery.
@@ -111,6 +117,7 @@ private:
     bool flushing_ = false;
     bool flushed_ = false;
     bool sendAnyway_ = false;
+    bool deferWake_ = false;
     bool busy_ = false;
     bool terminate_ = false;
     std::thread thread_;

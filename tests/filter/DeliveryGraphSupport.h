@@ -38,7 +38,7 @@ class DeliveryGraphTest : public FilterTest::FilterFixture {
 protected:
     static constexpr int kPins = 3;
 
-    void Build(bool usePts = false) {
+    void Build(bool usePts = false, uint32_t initDataLength = 0x100000, uint32_t openBitRate = 0) {
         // mpeg2.m2v repeated to 4 MiB: through a 1 MiB block the run wraps four times.
         const std::vector<uint8_t> clip = TestData::ReadFile("mpeg2.m2v");
         ASSERT_FALSE(clip.empty());
@@ -55,7 +55,7 @@ protected:
         demuxer_ = Create(DMX::CLSID_MpegDemultiplexer);
         ASSERT_NE(demuxer_, nullptr);
         impl_ = Impl(demuxer_);
-        SetSetting(DMX::ParamId::InitDataLength, 0x100000);
+        SetSetting(DMX::ParamId::InitDataLength, initDataLength);
         if (usePts) {
             SetSetting(DMX::ParamId::UsePTSAsMediaTime, 1);
         }
@@ -65,6 +65,7 @@ protected:
         ASSERT_EQ(graph_->AddFilter(demuxer_, WSTR("Demultiplexer")), S_OK);
         ASSERT_EQ(graph_->AddFilter(sink_, WSTR("Sink")), S_OK);
         factory_ = std::make_unique<ScriptedAdapter::Factory>(kPins, DMX::test::VideoType());
+        factory_->SetOpenBitRate(openBitRate);
         impl_->Dispatcher()->GetDataParser()->SetLoopFactory(ZM_COMMON::ST_MPEG2_VIDEO, factory_.get());
         ASSERT_EQ(graph_->ConnectDirect(source_->GetPin(0), impl_->InputPin(), nullptr), S_OK);
         ASSERT_EQ(impl_->OutputPins()->GetCount(), static_cast<uint32_t>(kPins));

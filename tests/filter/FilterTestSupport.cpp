@@ -153,4 +153,16 @@ void CommitSetting(IBaseFilter* filter, const GUID& id, VARIANT& value) {
     config->Release();
 }
 
+std::wstring StringSetting(IBaseFilter* filter, const GUID& id) {
+    IModuleConfig* config = nullptr;
+    if (filter->QueryInterface(IID_IModuleConfig, reinterpret_cast<void**>(&config)) != S_OK) return L"<no IModuleConfig>";
+    VARIANT value;
+    VariantInit(&value);
+    std::wstring text = L"<no value>";
+    if (config->GetValue(&id, &value) == S_OK && value.vt == VT_BSTR) text = Text(value.bstrVal);
+    VariantClear(&value);
+    config->Release();
+    return text;
+}
+
 }  // namespace FilterTest

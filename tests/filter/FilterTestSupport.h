@@ -55,5 +55,7 @@ std::wstring GuidText(REFGUID guid);
 // Sets one parameter through the filter's IModuleConfig and commits it;
 // both calls are expected to succeed.
 void CommitSetting(IBaseFilter* filter, const GUID& id, VARIANT& value);
+// A string parameter's committed value through IModuleConfig.
+std::wstring StringSetting(IBaseFilter* filter, const GUID& id);
 
 }  // namespace FilterTest

@@ -33,7 +33,16 @@ public:
         return VFW_E_NOT_CONNECTED;
     }
     HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override {
+        if (upstream_ == nullptr) return E_NOTIMPL;
+        info->pFilter = upstream_;
+        upstream_->AddRef();
+        info->dir = PINDIR_OUTPUT;
+        info->achName[0] = 0;
+        return S_OK;
+    }
+    // The filter QueryPinInfo names (referenced by the caller); null: none.
+    void SetUpstream(IBaseFilter* filter) { upstream_ = filter; }
     HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
         *direction = PINDIR_OUTPUT;
         return S_OK;
@@ -84,6 +93,7 @@ public:
 private:
     IAsyncReader* const inner_;
     const Allocator allocator_;
+    IBaseFilter* upstream_ = nullptr;
 };
 
 }  // namespace FilterTest

@@ -71,6 +71,14 @@ inline std::vector<Expected> ExpectedFrom(const std::vector<uint8_t>& file, int6
     return expected;
 }
 
+// A registry record of a stream of 25 frames a second.
+class FramedRecord : public DMX::SRStreamVoid {
+public:
+    static constexpr uint32_t kFrameDuration = 400000;
+    using DMX::SRStreamVoid::SRStreamVoid;
+    uint32_t GetFrameDuration() const override { return kFrameDuration; }
+};
+
 class Factory;
 
 class Loop : public DMX::ParseLoop, public SPL::ParserProcessorBase {
@@ -125,16 +133,17 @@ public:
     // pins: 1 to 3; type: each pin's one media type.
     Factory(int pins, const CMediaType& type) : pins_(std::clamp(pins, 1, 3)), type_(type) {}
 
-    DMX::ParseLoop* Create(const DMX::DetectedSource& source, DMX::DataDispatcher* dispatcher) override {
+    DMX::ParseLoop* Create(const DMX::DetectedSource&, DMX::DataDispatcher* dispatcher) override {
         DMX::DemuxerFilter* filter = dispatcher->GetFilter();
         std::vector<DMX::DemuxerPinOutput*> pins;
         if (dispatcher->IsOpening()) {
+            if (openBitRate_ != 0) filter->GetSRRoot()->Settings().bitRate = openBitRate_;
             for (int i = 0; i < pins_; ++i) {
                 HRESULT hr = S_OK;
                 auto* pin = new DMX::DemuxerPinOutputSimple(filter, filter->FilterLock(), &hr, WSTR("Out"), filter,
                                                             StreamId(i), 0);
                 pin->AddMediaType(type_);
-                filter->OnStreamAdded(pin, new DMX::SRStreamVoid(StreamId(i), source.kind));
+                filter->OnStreamAdded(pin, new FramedRecord(StreamId(i), 0));
                 pins.push_back(pin);
             }
         }
@@ -155,10 +164,13 @@ public:
         pointers_[pin].push_back(data);
     }
     int PinCount() const { return pins_; }
+    // The source bit rate the open finds (as a detector's would), 0: none.
+    void SetOpenBitRate(uint32_t bitRate) { openBitRate_ = bitRate; }
 
 private:
     const int pins_;
     const CMediaType type_;
+    uint32_t openBitRate_ = 0;
     std::mutex mutex_;
     std::vector<const uint8_t*> pointers_[3];
 };

@@ -135,11 +135,13 @@ private:
 
 class COutputQueueThreadTest : public LiveObjectsTest {
 protected:
+    static constexpr LONG kBuffers = 48;  // more than a deferred wake-up batch
+
     void SetUp() override {
         HRESULT hr = S_OK;
         allocator_ = new CMemAllocator("queue samples", nullptr, &hr);
         allocator_->AddRef();
-        ALLOCATOR_PROPERTIES request{16, 4, 1, 0}, actual{};
+        ALLOCATOR_PROPERTIES request{kBuffers, 4, 1, 0}, actual{};
         ASSERT_EQ(allocator_->SetProperties(&request, &actual), S_OK);
         ASSERT_EQ(allocator_->Commit(), S_OK);
         probe_ = new Probe;
@@ -149,7 +151,7 @@ protected:
         queue_.reset();
         LONG free = 0;
         allocator_->GetFreeCount(&free);
-        EXPECT_EQ(free, 16) << "the queue kept a sample";
+        EXPECT_EQ(free, kBuffers) << "the queue kept a sample";
         allocator_->Decommit();
         allocator_->Release();
         probe_->NonDelegatingRelease();
@@ -218,6 +220,41 @@ TEST_F(COutputQueueThreadTest, BatchesWaitForSendAnywayOrAControlPacket) {
     EXPECT_EQ(probe_->Batches(), (std::vector<LONG>{2, 1}));
 }
 
+TEST_F(COutputQueueThreadTest, DeferredWakeSendsBurstsInBatches) {
+    MakeQueue(FALSE, TRUE);
+    queue_->DeferWake();
+    for (BYTE i = 0; i < 3; ++i) queue_->Receive(Sample(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(probe_->Log().empty()) << "a short burst waits for its end";
+    queue_->SendAnyway();
+    WaitIdle();
+    EXPECT_EQ(probe_->Batches(), (std::vector<LONG>{3}));
+    // A long burst wakes the worker once a batch waits, the rest at its end.
+    queue_->DeferWake();
+    const size_t burst = COutputQueue::kDeferredWakeBatch + 5;
+    for (size_t i = 0; i < burst; ++i) queue_->Receive(Sample(static_cast<BYTE>(10 + i)));
+    for (int wait = 0; wait < 2000 && probe_->Log().size() < 3 + COutputQueue::kDeferredWakeBatch; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(probe_->Log().size(), 3 + COutputQueue::kDeferredWakeBatch);
+    queue_->SendAnyway();
+    WaitIdle();
+    const std::vector<std::string> log = probe_->Log();
+    ASSERT_EQ(log.size(), 3 + burst);
+    for (size_t i = 0; i < burst; ++i) EXPECT_EQ(log[3 + i], "S" + std::to_string(10 + i));
+    // A control packet ends the wait, and once SendAnyway has ended the
+    // burst every sample wakes the worker again.
+    queue_->DeferWake();
+    queue_->Receive(Sample(1));
+    queue_->NewSegment(7, 8, 1.0);
+    WaitIdle();
+    queue_->SendAnyway();
+    queue_->Receive(Sample(2));
+    WaitIdle();
+    const std::vector<std::string> tail = probe_->Log();
+    EXPECT_EQ(std::vector<std::string>(tail.end() - 3, tail.end()), (std::vector<std::string>{"S1", "SEG7", "S2"}));
+}
+
 TEST_F(COutputQueueThreadTest, BeginFlushDropsAndReleasesQueuedSamples) {
     MakeQueue(FALSE, TRUE);
     probe_->Close();
@@ -228,12 +265,12 @@ TEST_F(COutputQueueThreadTest, BeginFlushDropsAndReleasesQueuedSamples) {
     queue_->EOS();
     LONG free = 0;
     allocator_->GetFreeCount(&free);
-    EXPECT_EQ(free, 13);
+    EXPECT_EQ(free, kBuffers - 3);
     queue_->BeginFlush();  // releases 2 and 3; the flush frees the worker
     EXPECT_EQ(queue_->Receive(Sample(4)), S_FALSE);  // refused (and released) while flushing
     queue_->EndFlush();
     allocator_->GetFreeCount(&free);
-    EXPECT_EQ(free, 16);
+    EXPECT_EQ(free, kBuffers);
     probe_->Open();
     queue_->Receive(Sample(5));
     WaitIdle();
