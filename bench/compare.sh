@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Side by side, whole process, page cache warm: dmxdump FILE against the
+# Side by side, whole process, page cache warm: dmxdump FILE and dmxgraph
+# FILE (the filter in the host graph, samples dropped) against the
 # demultiplexers a user would pick instead (GStreamer's tsdemux, ffmpeg's
-# stream copy), alternating, each run RUNS times; prints each median and the
-# ratios.
+# stream copy), alternating, each run RUNS times; prints each median, its
+# MB/s and the ratios. Target: dmxgraph at least as fast as GStreamer's
+# whole process and 3x ffmpeg's.
 #
 #   bench/compare.sh [FILE]
 #
 # Without FILE a 40 s 1080p MPEG-2 video + MP2 transport stream is made with
 # ffmpeg once and kept in bench/.cache/ (ignored by git).
-# DMXDUMP names the dmxdump to run (default: the release build's); RUNS the
-# runs per tool (default 7).
+# DMXDUMP and DMXGRAPH name the tools to run (default: the release build's);
+# RUNS the runs per tool (default 7).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 dmxdump="${DMXDUMP:-$root/build/release/tools/dmxdump/dmxdump}"
+dmxgraph="${DMXGRAPH:-$root/build/release/tools/dmxgraph/dmxgraph}"
 runs="${RUNS:-7}"
 
 if [[ $# -ge 1 ]]; then
@@ -32,14 +35,16 @@ else
 fi
 [[ -r "$file" ]] || { echo "cannot read $file" >&2; exit 1; }
 [[ -x "$dmxdump" ]] || { echo "no dmxdump at $dmxdump (build the release preset, or set DMXDUMP)" >&2; exit 1; }
+[[ -x "$dmxgraph" ]] || { echo "no dmxgraph at $dmxgraph (build the release preset, or set DMXGRAPH)" >&2; exit 1; }
 
-tools=(dmxdump)
+tools=(dmxdump dmxgraph)
 command -v gst-launch-1.0 >/dev/null && tools+=(gstreamer) || echo "gst-launch-1.0 not found: skipped" >&2
 command -v ffmpeg >/dev/null && tools+=(ffmpeg) || echo "ffmpeg not found: skipped" >&2
 
 run_tool() {
     case "$1" in
         dmxdump) "$dmxdump" "$file" ;;
+        dmxgraph) "$dmxgraph" "$file" ;;
         gstreamer)
             gst-launch-1.0 -q filesrc location="$file" ! tsdemux name=d d. ! queue ! fakesink d. ! queue ! fakesink ;;
         ffmpeg) ffmpeg -v error -i "$file" -map 0 -c copy -f null - ;;
@@ -77,7 +82,18 @@ for t in "${tools[@]}"; do
     med[$t]=$(tr ' ' '\n' <<<"${samples[$t]}" | grep . | median)
     printf '%-10s median %.3f s  (%.0f MB/s)\n' "$t" "${med[$t]}" "$(echo "$size / ${med[$t]} / 1000000" | bc -l)"
 done
-for t in "${tools[@]}"; do
-    [[ "$t" == dmxdump ]] && continue
-    printf '%s / dmxdump: %.2fx\n' "$t" "$(echo "${med[$t]} / ${med[dmxdump]}" | bc -l)"
+# How many times the other's wall time each of ours is (above 1: ours is faster).
+for ours in dmxdump dmxgraph; do
+    for t in "${tools[@]}"; do
+        [[ "$t" == dmx* ]] && continue
+        printf '%s / %s: %.2fx\n' "$t" "$ours" "$(echo "${med[$t]} / ${med[$ours]}" | bc -l)"
+    done
 done
+if [[ -n "${med[gstreamer]:-}" ]]; then
+    printf 'target dmxgraph >= gstreamer (1.00x): %s\n' \
+        "$( (( $(echo "${med[gstreamer]} >= ${med[dmxgraph]}" | bc -l) )) && echo met || echo missed)"
+fi
+if [[ -n "${med[ffmpeg]:-}" ]]; then
+    printf 'target dmxgraph >= 3x ffmpeg: %s\n' \
+        "$( (( $(echo "${med[ffmpeg]} >= 3 * ${med[dmxgraph]}" | bc -l) )) && echo met || echo missed)"
+fi
