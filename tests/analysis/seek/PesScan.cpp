@@ -169,7 +169,10 @@ struct Recorder::Navigation {
             return;
         }
         const NavTest::SourceKind kind = KindOf(name, bytes);
-        parser.Open(DMX::InputStreamReader(reader), NavTest::MakeLoop(kind.kind, bytes, &parser, kind.packetSize).release());
+        // A bare stream's loop stream carries the scanner's identifier.
+        parser.Open(DMX::InputStreamReader(reader),
+                    NavTest::MakeLoop(kind.kind, bytes, &parser, kind.packetSize, nullptr, &scanner.GetStreamId())
+                        .release());
         parser.SetBuffered(true);
         parser.Subscribe(&scanner);
         parser.Subscribe(&watch);

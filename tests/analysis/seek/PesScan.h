@@ -65,7 +65,8 @@ public:
     // The navigation parser over tests/data file name, read by the input
     // stream reader over the host file source's IAsyncReader (no graph),
     // with the test loop of the file's kind and the scanner subscribed: the
-    // scanner must be built for VideoStreamOf(name).
+    // scanner must be built for VideoStreamOf(name) in a multiplex; a bare
+    // stream's loop takes the scanner's identifier.
     Recorder(DMX::NavScanerBase& scanner, const std::string& name);
     ~Recorder();
 
