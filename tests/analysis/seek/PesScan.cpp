@@ -194,9 +194,6 @@ Recorder::Recorder(DMX::NavCollection& units, std::vector<Packet> packets, int64
     : ownScanner_(std::make_unique<DMX::NavScanerPES>(SPL::StreamIdentifier{}, &units)), scanner_(ownScanner_.get()),
       packets_(std::move(packets)), length_(length) {}
 
-Recorder::Recorder(DMX::NavScanerBase& scanner, const DMX::NavCollection& source, Announce announce, int64_t length)
-    : scanner_(&scanner), source_(&source), announce_(announce), length_(length) {}
-
 Recorder::Recorder(DMX::NavScanerBase& scanner, const std::string& name)
     : navigation_(std::make_unique<Navigation>(scanner, name)), scanner_(&scanner),
       length_(static_cast<int64_t>(navigation_->bytes.size())) {}
@@ -250,12 +247,6 @@ HRESULT Recorder::ParseNext() {
         if (p.position >= position_ && p.position < end) {
             scanner_->OnPESHeader(p.position, p.time);
             sawTimed_ = sawTimed_ || p.time != kNone;
-        }
-    }
-    if (source_ != nullptr) {
-        for (auto it = source_->lower_bound(position_); it != source_->end() && it->first < end; ++it) {
-            sawTimed_ = sawTimed_ || it->second->timestamp != kNone;
-            announce_(*scanner_, it->first, *it->second);
         }
     }
     position_ = end;
