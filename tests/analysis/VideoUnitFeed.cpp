@@ -380,45 +380,4 @@ std::vector<Group> CutAtIntraPictures(Units& units) {
     return groups;
 }
 
-namespace {
-
-template <class H>
-const H* HeaderOf(const NavCollectionUnit& unit) {
-    return &static_cast<const NavCollectionUnitTemplate<H>&>(unit).header;
-}
-
-}  // namespace
-
-void Announce(NavParserNotify& s, int64_t position, const NavCollectionUnit& unit) {
-    const int64_t packet = unit.packetPosition;
-    const int64_t time = unit.timestamp;
-    switch (unit.kind) {
-    case NavUnit_VESPictureHdr: s.OnVESPictureHdr(position, packet, HeaderOf<SPL_VES::VESPictureHdr>(unit), time); break;
-    case NavUnit_VESPictureCodingExt:
-        s.OnVESPictureCodingExt(position, packet, HeaderOf<SPL_VES::VESPictureCodingExt>(unit));
-        break;
-    case NavUnit_VESSeqHdr: s.OnVESSeqHdr(position, packet, HeaderOf<SPL_VES::VESSeqHdr>(unit)); break;
-    case NavUnit_VESSeqExt: s.OnVESSeqExt(position, packet, HeaderOf<SPL_VES::VESSeqExt>(unit)); break;
-    case NavUnit_VESGop: s.OnVESGop(position, packet, HeaderOf<SPL_VES::VESGop>(unit)); break;
-    case NavUnit_H264SeqParSet: s.OnH264SeqParSet(position, packet, HeaderOf<SPL_H264::H264HdrSeqParSet>(unit)); break;
-    case NavUnit_H264PictParSet:
-        s.OnH264PictParSet(position, packet, HeaderOf<SPL_H264::H264HdrPictParSet>(unit));
-        break;
-    case NavUnit_H264SEI: s.OnH264SEI(position, packet, HeaderOf<SPL_H264::H264HdrSEI>(unit)); break;
-    case NavUnit_H264Slice: s.OnH264Slice(position, packet, HeaderOf<SPL_H264::H264HdrSlice>(unit), time); break;
-    case NavUnit_H264AccessUD: s.OnH264AccessUD(position, packet, HeaderOf<SPL_H264::H264HdrAccessUD>(unit)); break;
-    case NavUnit_H263Picture: s.OnH263Picture(position, packet, HeaderOf<SPL_H263::H263HdrPicture>(unit), time); break;
-    case NavUnit_MPEG4VisObjSeqStart:
-        s.OnMPEG4VisObjSeqStart(position, packet, HeaderOf<SPL_MPEG4::MPEG4HdrVisObjSeqStart>(unit));
-        break;
-    case NavUnit_MPEG4VidObjLayer:
-        s.OnMPEG4VidObjLayer(position, packet, HeaderOf<SPL_MPEG4::MPEG4HdrVidObjLayer>(unit));
-        break;
-    case NavUnit_MPEG4VidObjPlane:
-        s.OnMPEG4VidObjPlane(position, packet, HeaderOf<SPL_MPEG4::MPEG4HdrVidObjPlane>(unit), time);
-        break;
-    default: break;
-    }
-}
-
 }  // namespace VideoUnitFeed

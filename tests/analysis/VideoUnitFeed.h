@@ -1,6 +1,6 @@
 #pragma once
-// Test-side stand-in for the navigation parser's video side until it exists:
-// runs the parser library's header records over a bare video elementary
+// Test-side header recording for the collector tests (the seek tests record
+// through the navigation parser): runs the parser library's header records over a bare video elementary
 // stream (or the video of a multiplex) and hands each header to the codec's
 // real scanner, in one parse pass over the whole file (Reset, BeginRange,
 // the headers, EndRange); for a bare stream each header's packet is the
@@ -40,8 +40,5 @@ void Record(const std::vector<uint8_t>& bytes, Codec codec, Units& units);
 // the packet's PTS.
 void RecordMultiplexed(const std::vector<uint8_t>& bytes, bool transport, Codec codec, Units& units);
 std::vector<Group> CutAtIntraPictures(Units& units);
-// Tells a navigation subscriber (a scanner) of one such unit at position, as
-// the navigation parser does: header, packet position, packet time.
-void Announce(DMX::NavParserNotify& subscriber, int64_t position, const DMX::NavCollectionUnit& unit);
 
 }  // namespace VideoUnitFeed

@@ -97,7 +97,7 @@ TEST(NavScanerCalculatorVideoLookup, TheHostsPositionLandsOnTheGroupHoldingTheFr
         for (const auto& place : places) {
             FakeHost host(o);
             host.offset = place.offset;
-            Lookup s(kStream, true, whole, &host);
+            Lookup s(kStream, whole, &host);
             s.SetProgramStart(o.firstPts);
             for (const auto& [what, t] : Targets(o)) {
                 const std::string trace = what + ", host " + place.what + (whole ? " (whole)" : " (analysis)");
@@ -132,7 +132,7 @@ TEST(NavScanerCalculatorVideoLookup, NoAnswerGivesTheBaseResult) {
         host.answer = c.answer;
         host.position = c.position;
         host.length = c.length;
-        Lookup s(kStream, true, false, &host);
+        Lookup s(kStream, false, &host);
         s.SetProgramStart(o.firstPts);
         for (const auto& [what, t] : Targets(o)) {
             int rounds = 0;
@@ -146,7 +146,7 @@ TEST(NavScanerCalculatorVideoLookup, NoAnswerGivesTheBaseResult) {
 TEST(NavScanerCalculatorVideoLookup, AnUnknownTargetTimeAsksNoHost) {
     const Oracle o(kStream, true);
     FakeHost host(o);
-    Lookup s(kStream, true, true, &host);
+    Lookup s(kStream, true, &host);
     s.SetProgramStart(o.firstPts);
     NavSeekPosition target;
     target.unit = NavTimeUnit_MediaTime;
@@ -157,7 +157,7 @@ TEST(NavScanerCalculatorVideoLookup, AnUnknownTargetTimeAsksNoHost) {
     EXPECT_EQ(s.calculator->GetTarget().time, kNone);
     EXPECT_EQ(host.calls, 0);
     // With no time the byte form decides, as for the base calculator.
-    VideoSeek::Stream<NavGopH264> base(kStream, true, true);
+    VideoSeek::Stream<NavGopH264> base(kStream, true);
     base.SetProgramStart(o.firstPts);
     ASSERT_EQ(base.Seek(target, rounds), S_OK);
     EXPECT_EQ(s.Result().startPosition, base.Result().startPosition);
@@ -169,7 +169,7 @@ TEST(NavScanerCalculatorVideoLookup, AnUnknownTargetTimeAsksNoHost) {
 TEST(NavScanerCalculatorVideoLookup, AHostPositionSeveralGroupsOnMovesForwardGroupByGroup) {
     const Oracle o(kStream, true);
     FakeHost host(o);
-    Lookup s(kStream, true, true, &host);
+    Lookup s(kStream, true, &host);
     s.SetProgramStart(o.firstPts);
     // (From before, a position a few bytes before a group start lies in the
     // group before it; the half-frame allowance applies from after.)
@@ -192,7 +192,7 @@ TEST(NavScanerCalculatorVideoLookup, AHostPositionSeveralGroupsOnMovesForwardGro
 TEST(NavScanerCalculatorVideoLookup, ReverseStepsAskNoHost) {
     const Oracle o(kStream, true);
     FakeHost host(o);
-    Lookup s(kStream, true, true, &host);
+    Lookup s(kStream, true, &host);
     s.SetProgramStart(o.firstPts);
     int rounds = 0;
     ASSERT_EQ(s.SeekTime(o.decode[o.groups[10].front()].pts - o.firstPts, rounds), S_OK);

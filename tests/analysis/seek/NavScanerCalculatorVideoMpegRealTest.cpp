@@ -1,9 +1,11 @@
 // The MPEG-1/2 video seek calculator by timestamps and by byte position on
 // real open-GOP MPEG-2 streams (transport and program stream), with the
-// stream record's own scanner recording either the whole file or the
-// analysis passes plus every window asked for, against ffprobe's frame
+// stream record's own scanner, told by the navigation parser over the file,
+// recording either the whole file or the analysis passes plus every window
+// asked for, against ffprobe's frame
 // table. The first group reads from byte 0.
 
+#include "analysis/NavScanerH264.h"
 #include "analysis/seek/NavScanerCalculatorVideoH264.h"
 #include "analysis/seek/NavScanerCalculatorVideoMpeg.h"
 #include "navigation/SRProgram.h"
@@ -24,20 +26,16 @@ using VideoSeek::kNone;
 using VideoSeek::Oracle;
 
 struct MuxStream {
-    MuxStream(const std::string& name, bool transport, bool wholeFile) {
-        const std::vector<uint8_t> bytes = TestData::ReadFile(name);
-        VideoUnitFeed::RecordMultiplexed(bytes, transport, VideoUnitFeed::Codec::Mpeg, source);
-        SPL::StreamIdentifier id;
-        id.Set(1, 0xE0, 0, 0, 0);
-        stream = new SRStreamVES(id, 0, static_cast<uint32_t>(kFrame), SPL_VES::VESStreamDetector());
+    MuxStream(const std::string& name, bool wholeFile) {
+        stream = new SRStreamVES(PesScan::VideoStreamOf(name), 0, static_cast<uint32_t>(kFrame),
+                                 SPL_VES::VESStreamDetector());
         root.AddStream(stream);
         stream->intraPictures = 1;
-        length = static_cast<int64_t>(bytes.size());
+        calc = std::make_unique<Calc>(stream, &stream->units);
+        recorder = std::make_unique<PesScan::Recorder>(*stream->GetScanner(), name);
+        length = recorder->GetLength();
         root.settings.bitRate = static_cast<uint32_t>(std::stoul("0" + PesScan::FlatValue(name, "format.bit_rate")));
         root.settings.sourceLength = length;
-        calc = std::make_unique<Calc>(stream, &stream->units);
-        recorder = std::make_unique<PesScan::Recorder>(*stream->GetScanner(), source, &VideoUnitFeed::Announce,
-                                                       length);
         if (wholeFile) {
             recorder->SetPosition(0);
             recorder->BeginRange(0);
@@ -62,14 +60,12 @@ struct MuxStream {
     SRRoot root{nullptr};
     SRStreamVES* stream = nullptr;
     int64_t length = 0;
-    VideoUnitFeed::Units source;
     std::unique_ptr<Calc> calc;
     std::unique_ptr<PesScan::Recorder> recorder;
 };
 
 struct MuxCase {
     const char* name;
-    bool transport;
 };
 void PrintTo(const MuxCase& c, std::ostream* os) { *os << c.name; }
 
@@ -117,7 +113,7 @@ TEST_P(MpegSeekReal, TargetsAgainstFfprobe) {
         byte("group 7's start - 1", o.GroupStart(7) - 1);
     }
     for (bool whole : {true, false}) {
-        MuxStream s(c.name, c.transport, whole);
+        MuxStream s(c.name, whole);
         s.stream->program->startTime = o.firstPts;
         int asked = 0;
         for (const Target& t : targets) {
@@ -150,7 +146,7 @@ TEST_P(MpegSeekReal, TargetsAgainstFfprobe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, MpegSeekReal,
-                         testing::Values(MuxCase{"mpeg2_mp2_30s.ts", true}, MuxCase{"mpeg2_mp2_30s.vob", false}));
+                         testing::Values(MuxCase{"mpeg2_mp2_30s.ts"}, MuxCase{"mpeg2_mp2_30s.vob"}));
 
 }  // namespace
 
@@ -172,23 +168,27 @@ const H* FirstHeader(const NavCollection& units, uint32_t kind) {
 
 struct H264Stream {
     H264Stream(const std::string& name, bool wholeFile) {
-        const std::vector<uint8_t> bytes = TestData::ReadFile(name);
-        VideoUnitFeed::RecordMultiplexed(bytes, true, VideoUnitFeed::Codec::H264, source);
-        SPL::StreamIdentifier id;
-        id.Set(1, 0xE0, 0, 0, 0);
-        // The detector's parameter sets: the stream's first ones.
+        // The detector's parameter sets: the stream's first ones, as the
+        // navigation parser tells a scanner of them.
+        const SPL::StreamIdentifier id = PesScan::VideoStreamOf(name);
+        NavScanerH264 first(id, &source);
+        PesScan::Recorder head(first, name);
+        head.SetPosition(0);
+        head.BeginRange(0);
+        while (FirstHeader<SPL_H264::H264HdrPictParSet>(source, NavUnit_H264PictParSet) == nullptr &&
+               head.ParseNext() == S_OK) {
+        }
         SPL_H264::H264StreamDescriptor detector;
         detector.GetSeqParSet() = *FirstHeader<SPL_H264::H264HdrSeqParSet>(source, NavUnit_H264SeqParSet);
         detector.GetPictParSet() = *FirstHeader<SPL_H264::H264HdrPictParSet>(source, NavUnit_H264PictParSet);
         stream = new SRStreamH264(id, 0, detector);
         root.AddStream(stream);
         stream->intraPictures = 1;
-        length = static_cast<int64_t>(bytes.size());
+        calc = std::make_unique<CalcH264>(stream, &stream->units);
+        recorder = std::make_unique<PesScan::Recorder>(*stream->GetScanner(), name);
+        length = recorder->GetLength();
         root.settings.bitRate = static_cast<uint32_t>(std::stoul("0" + PesScan::FlatValue(name, "format.bit_rate")));
         root.settings.sourceLength = length;
-        calc = std::make_unique<CalcH264>(stream, &stream->units);
-        recorder = std::make_unique<PesScan::Recorder>(*stream->GetScanner(), source, &VideoUnitFeed::Announce,
-                                                       length);
         if (wholeFile) {
             recorder->SetPosition(0);
             recorder->BeginRange(0);
@@ -217,6 +217,7 @@ struct H264Stream {
     SRRoot root{nullptr};
     SRStreamH264* stream = nullptr;
     int64_t length = 0;
+    // The head's units the detector's parameter sets come from.
     VideoUnitFeed::Units source;
     std::unique_ptr<CalcH264> calc;
     std::unique_ptr<PesScan::Recorder> recorder;

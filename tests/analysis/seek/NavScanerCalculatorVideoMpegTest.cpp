@@ -7,7 +7,6 @@
 #include "analysis/seek/NavScanerCalculatorVideoMpeg.h"
 #include "navigation/SRProgram.h"
 #include "navigation/SRRoot.h"
-#include "tests/analysis/VideoUnitFeed.h"
 #include "tests/analysis/seek/PesScan.h"
 #include "tests/support/TestData.h"
 
@@ -459,17 +458,15 @@ std::vector<Shown> DisplayFrames(const std::string& name) {
 
 struct RealStream {
     RealStream(const std::string& name, bool wholeFile) {
-        const std::vector<uint8_t> bytes = TestData::ReadFile(name);
-        VideoUnitFeed::Record(bytes, VideoUnitFeed::Codec::Mpeg, source);
         stream = new SRStreamVES(VideoId(), 0, kFrame, SPL_VES::VESStreamDetector());
         root.AddStream(stream);
         stream->intraPictures = 1;
-        length = static_cast<int64_t>(bytes.size());
+        calc = std::make_unique<Calc>(stream, &stream->units);
+        // The navigation parser over the file tells the scanner of its headers.
+        recorder = std::make_unique<PesScan::Recorder>(*stream->GetScanner(), name);
+        length = recorder->GetLength();
         root.settings.bitRate = static_cast<uint32_t>(length * 8 / 10);
         root.settings.sourceLength = length;
-        calc = std::make_unique<Calc>(stream, &stream->units);
-        recorder = std::make_unique<PesScan::Recorder>(*stream->GetScanner(), source, &VideoUnitFeed::Announce,
-                                                       length);
         if (wholeFile) {
             RecordRange(0, length);
         } else {
@@ -507,7 +504,6 @@ struct RealStream {
     SRRoot root{nullptr};
     SRStreamVES* stream = nullptr;
     int64_t length = 0;
-    VideoUnitFeed::Units source;
     std::unique_ptr<Calc> calc;
     std::unique_ptr<PesScan::Recorder> recorder;
 };

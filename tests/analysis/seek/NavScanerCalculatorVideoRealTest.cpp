@@ -21,7 +21,6 @@ using VideoSeek::Oracle;
 
 struct RealCase {
     const char* name;
-    bool transport;
     bool h264;
 };
 
@@ -133,7 +132,7 @@ protected:
         ASSERT_GT(oracle.groups.size(), 8u);
         const auto length = static_cast<int64_t>(TestData::ReadFile(c.name).size());
         for (const bool whole : {true, false}) {
-            VideoSeek::Stream<G> s(c.name, c.transport, whole);
+            VideoSeek::Stream<G> s(c.name, whole);
             s.SetProgramStart(oracle.firstPts);
             int asked = 0;
             for (const Target& t : Targets(oracle, length)) {
@@ -164,9 +163,9 @@ TEST_P(VideoSeekReal, TargetsAgainstFfprobe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, VideoSeekReal,
-                         ::testing::Values(RealCase{"seek_mpeg2_mp2.ts", true, false},
-                                           RealCase{"seek_mpeg2_mp2.mpg", false, false},
-                                           RealCase{"seek_h264_open.ts", true, true}));
+                         ::testing::Values(RealCase{"seek_mpeg2_mp2.ts", false},
+                                           RealCase{"seek_mpeg2_mp2.mpg", false},
+                                           RealCase{"seek_h264_open.ts", true}));
 
 }  // namespace
 
@@ -184,7 +183,7 @@ class VideoStepReal : public ::testing::TestWithParam<StepCase> {
 protected:
     template <class G>
     std::unique_ptr<VideoSeek::Stream<G>> SeekToTheEnd(const Oracle& o) {
-        auto s = std::make_unique<VideoSeek::Stream<G>>(GetParam().name, true, GetParam().whole);
+        auto s = std::make_unique<VideoSeek::Stream<G>>(GetParam().name, GetParam().whole);
         s->SetProgramStart(o.firstPts);
         int rounds = 0;
         EXPECT_EQ(s->SeekTime(100'000'000, rounds), S_OK);

@@ -5,6 +5,11 @@
 #include "parser/containers/ps/PSPesPacket.h"
 #include "parser/containers/ts/TSPacketHdr.h"
 #include "platform/dshow/MulDiv.h"
+#include "navigation/InputStreamReader.h"
+#include "navigation/NavParser.h"
+#include "platform/WideString.h"
+#include "platform/host/FileSourceFilter.h"
+#include "tests/navigation/support/NavTestLoops.h"
 #include "tests/support/TestData.h"
 
 #include <algorithm>
@@ -124,12 +129,115 @@ std::string FlatValue(const std::string& name, const std::string& key) {
     return {};
 }
 
+namespace {
+
+// The glue's kind by name, but a .mpg whose first pack header is an MPEG-2
+// one ('01' after the start code) is a program stream (ffmpeg's -f vob),
+// not an MPEG-1 system stream.
+NavTest::SourceKind KindOf(const std::string& name, const std::vector<uint8_t>& bytes) {
+    NavTest::SourceKind kind = NavTest::KindOf(name);
+    if (kind.kind == NavTest::Kind::System && bytes.size() > 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 &&
+        bytes[3] == 0xBA && (bytes[4] >> 6) == 1) {
+        kind.kind = NavTest::Kind::Program;
+    }
+    return kind;
+}
+
+// Whether a timed header of the stream came since the last reset.
+class TimedWatch : public DMX::NavParserNotify {
+public:
+    explicit TimedWatch(const SPL::StreamIdentifier& id) : DMX::NavParserNotify(id) {}
+    void Reset() override { sawTimed = false; }
+    void OnVESPictureHdr(int64_t, int64_t, const SPL_VES::VESPictureHdr*, int64_t time) override { Saw(time); }
+    void OnH264Slice(int64_t, int64_t, const SPL_H264::H264HdrSlice*, int64_t time) override { Saw(time); }
+    bool sawTimed = false;
+
+private:
+    void Saw(int64_t time) { sawTimed = sawTimed || time != kNone; }
+};
+
+}  // namespace
+
+struct Recorder::Navigation {
+    explicit Navigation(DMX::NavScanerBase& scanner, const std::string& name) : watch(scanner.GetStreamId()) {
+        bytes = TestData::ReadFile(name);
+        host = new Host::FileSourceFilter;
+        host->AddRef();
+        const Platform::WString path = Platform::WideFromUtf8(TestData::Path(name));
+        if (host->Load(path.c_str(), nullptr) != S_OK ||
+            host->GetPin(0)->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader)) != S_OK) {
+            return;
+        }
+        const NavTest::SourceKind kind = KindOf(name, bytes);
+        // A bare stream's loop stream carries the scanner's identifier.
+        parser.Open(DMX::InputStreamReader(reader),
+                    NavTest::MakeLoop(kind.kind, bytes, &parser, kind.packetSize, nullptr, &scanner.GetStreamId())
+                        .release());
+        parser.SetBuffered(true);
+        parser.Subscribe(&scanner);
+        parser.Subscribe(&watch);
+    }
+    ~Navigation() {
+        parser.Close();
+        if (reader != nullptr) reader->Release();
+        host->Release();
+    }
+
+    std::vector<uint8_t> bytes;
+    Host::FileSourceFilter* host = nullptr;
+    IAsyncReader* reader = nullptr;
+    DMX::NavParser parser;
+    TimedWatch watch;
+};
+
+Recorder::Recorder(DMX::NavCollection& units, std::vector<Packet> packets, int64_t length)
+    : ownScanner_(std::make_unique<DMX::NavScanerPES>(SPL::StreamIdentifier{}, &units)), scanner_(ownScanner_.get()),
+      packets_(std::move(packets)), length_(length) {}
+
+Recorder::Recorder(DMX::NavScanerBase& scanner, const std::string& name)
+    : navigation_(std::make_unique<Navigation>(scanner, name)), scanner_(&scanner),
+      length_(static_cast<int64_t>(navigation_->bytes.size())) {}
+
+Recorder::~Recorder() = default;
+
+void Recorder::Reset() {
+    scanner_->Reset();
+    if (navigation_ != nullptr) navigation_->watch.Reset();
+    sawTimed_ = false;
+}
+
+SPL::StreamIdentifier VideoStreamOf(const std::string& name) {
+    const std::vector<uint8_t> bytes = TestData::ReadFile(name);
+    const NavTest::SourceKind kind = KindOf(name, bytes);
+    DMX::NavParser listener;
+    std::vector<SPL::StreamIdentifier> ids;
+    const auto loop = NavTest::MakeLoop(kind.kind, bytes, &listener, kind.packetSize, &ids);
+    for (const SPL::StreamIdentifier& id : ids) {
+        if (id.IsVideo()) return id;
+    }
+    return {};
+}
+
 void Recorder::SetPosition(int64_t position) {
     position_ = std::clamp<int64_t>(position, 0, length_);
+    if (navigation_ != nullptr) {
+        // The parser's pass resets its subscribers, the scanner first.
+        navigation_->parser.SetPosition(position_);
+        sawTimed_ = false;
+        return;
+    }
     Reset();
 }
 
 HRESULT Recorder::ParseNext() {
+    if (navigation_ != nullptr) {
+        if (navigation_->reader == nullptr) return E_FAIL;
+        ++steps;
+        const HRESULT r = navigation_->parser.ParseNext();
+        position_ = navigation_->parser.GetPosition();
+        sawTimed_ = navigation_->watch.sawTimed;
+        return r;
+    }
     if (position_ >= length_) {
         return S_FALSE;
     }
@@ -139,12 +247,6 @@ HRESULT Recorder::ParseNext() {
         if (p.position >= position_ && p.position < end) {
             scanner_->OnPESHeader(p.position, p.time);
             sawTimed_ = sawTimed_ || p.time != kNone;
-        }
-    }
-    if (source_ != nullptr) {
-        for (auto it = source_->lower_bound(position_); it != source_->end() && it->first < end; ++it) {
-            sawTimed_ = sawTimed_ || it->second->timestamp != kNone;
-            announce_(*scanner_, it->first, *it->second);
         }
     }
     position_ = end;

@@ -1,10 +1,11 @@
 #pragma once
 // Test-side stand-ins for what drives the scanners and the seek calculators
-// until the navigation parser and the scan processor exist: the PES packets
-// of a program or transport stream read with the parser library, a recorder
-// that hands them (or the units of a whole-file video recording) to the
-// stream's real scanner one parse step at a time, the analysis's head and
-// tail passes, and the scan processor's loops with a round limit.
+// until the scan processor exists: the PES packets of a program or transport
+// stream read with the parser library, a recorder that hands them to the
+// stream's real scanner one parse step at a time, or that runs the
+// navigation parser over a file read through the host file source, the
+// analysis's head and tail passes, and the scan processor's loops with a
+// round limit.
 //
 // Recorder has the parser's position interface (SetPosition, ParseNext) and
 // passes the scanner's range interface (Reset, BeginRange, EndRange,
@@ -55,45 +56,46 @@ std::string FlatValue(const std::string& name, const std::string& key);
 class Recorder {
 public:
     // The parser over a stream's PES packets, recorded by its own PES scanner.
-    Recorder(DMX::NavCollection& units, std::vector<Packet> packets, int64_t length)
-        : ownScanner_(std::make_unique<DMX::NavScanerPES>(SPL::StreamIdentifier{}, &units)),
-          scanner_(ownScanner_.get()), packets_(std::move(packets)), length_(length) {}
-    // The parser over the units a whole-file recording gave, with the
-    // stream's real scanner doing the recording and the range bookkeeping:
-    // announce tells it of each unit as the navigation parser would.
-    using Announce = void (*)(DMX::NavParserNotify&, int64_t position, const DMX::NavCollectionUnit&);
-    Recorder(DMX::NavScanerBase& scanner, const DMX::NavCollection& source, Announce announce, int64_t length)
-        : scanner_(&scanner), source_(&source), announce_(announce), length_(length) {}
+    Recorder(DMX::NavCollection& units, std::vector<Packet> packets, int64_t length);
+    // The navigation parser over tests/data file name, read by the input
+    // stream reader over the host file source's IAsyncReader (no graph),
+    // with the test loop of the file's kind and the scanner subscribed: the
+    // scanner must be built for VideoStreamOf(name) in a multiplex; a bare
+    // stream's loop takes the scanner's identifier.
+    Recorder(DMX::NavScanerBase& scanner, const std::string& name);
+    ~Recorder();
 
-    void Reset() {
-        scanner_->Reset();
-        sawTimed_ = false;
-    }
+    void Reset();
     HRESULT BeginRange(int64_t start) { return scanner_->BeginRange(start); }
     HRESULT EndRange(int64_t start, int64_t end) { return scanner_->EndRange(start, end); }
     void GetScannedRange(int64_t& first, int64_t& last) const { scanner_->GetScannedRange(first, last); }
-    // The parser: moving resets the scanner; a step hands the packets (or
-    // units) of the next piece to the scanner: S_OK, or S_FALSE at the end of
-    // the data.
+    // The parser: moving resets the scanner; a step hands the packets of
+    // the next piece to the scanner (or the navigation parser reads and
+    // parses it): S_OK, S_FALSE at the end of the data, or a read failure.
     void SetPosition(int64_t position);
     HRESULT ParseNext();
     int64_t GetPosition() const { return position_; }
     int64_t GetLength() const { return length_; }
-    // A packet with a PTS was recorded since the last reset.
+    // A packet with a PTS (through the navigation parser: a timed picture
+    // or slice) was recorded since the last reset.
     bool SawTimedPacket() const { return sawTimed_; }
     // Parse steps taken so far.
     int steps = 0;
 
 private:
+    struct Navigation;
+    std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<DMX::NavScanerPES> ownScanner_;
     DMX::NavScanerBase* scanner_;
     std::vector<Packet> packets_;
-    const DMX::NavCollection* source_ = nullptr;
-    Announce announce_ = nullptr;
     int64_t length_;
     int64_t position_ = 0;
     bool sawTimed_ = false;
 };
+
+// The identifier the navigation parser gives the first video stream of a
+// tests/data multiplex (found in its head by the test loop).
+SPL::StreamIdentifier VideoStreamOf(const std::string& name);
 
 // The analysis of a stream known by its packets: the head from 0 until a
 // packet with a PTS is recorded, then the tail windows growing backwards

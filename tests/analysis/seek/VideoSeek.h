@@ -1,15 +1,15 @@
 #pragma once
 // Test-side pieces shared by the video seek calculator tests: a video stream
 // in a registry with a test codec calculator over its collection, whose
-// units come from a real file through the recorder (the whole file, or the
-// analysis passes plus every window the calculator asks for), and the
+// units come from a real file through the navigation parser (the whole
+// file, or the analysis passes plus every window the calculator asks for),
+// and the
 // oracle that ffprobe's frame table gives for a seek.
 
 #include "analysis/NavScanerH264.h"
 #include "analysis/NavScanerVES.h"
 #include "navigation/SRProgram.h"
 #include "navigation/SRRoot.h"
-#include "tests/analysis/VideoUnitFeed.h"
 #include "tests/analysis/seek/PesScan.h"
 #include "tests/analysis/seek/TestVideoCalculator.h"
 #include "tests/support/TestData.h"
@@ -90,27 +90,21 @@ struct Stream {
 
     // wholeFile: every unit recorded before the seeks; else the analysis
     // passes only, the rest as asked for.
-    Stream(const std::string& name, bool transport, bool wholeFile, DMX::NavOutsideSeeking* outside = nullptr)
+    Stream(const std::string& name, bool wholeFile, DMX::NavOutsideSeeking* outside = nullptr)
         : root(outside) {
-        const std::vector<uint8_t> bytes = TestData::ReadFile(name);
-        VideoUnitFeed::RecordMultiplexed(bytes, transport,
-                                         std::is_same_v<G, DMX::NavGopH264> ? VideoUnitFeed::Codec::H264
-                                                                             : VideoUnitFeed::Codec::Mpeg,
-                                         source);
-        SPL::StreamIdentifier id;
-        id.Set(1, 0xE0, 0, 0, 0);
+        const SPL::StreamIdentifier id = PesScan::VideoStreamOf(name);
         stream = new VideoRecord(id);
         root.AddStream(stream);
         root.settings.bitRate = static_cast<uint32_t>(std::stoul("0" + PesScan::FlatValue(name, "format.bit_rate")));
-        root.settings.sourceLength = static_cast<int64_t>(bytes.size());
+
         calculator = std::make_unique<Calc>(&stream->units, stream);
         if constexpr (std::is_same_v<G, DMX::NavGopH264>) {
             scanner = std::make_unique<DMX::NavScanerH264>(id, &stream->units);
         } else {
             scanner = std::make_unique<DMX::NavScanerVES>(id, &stream->units);
         }
-        recorder = std::make_unique<PesScan::Recorder>(*scanner, source, &VideoUnitFeed::Announce,
-                                                       static_cast<int64_t>(bytes.size()));
+        recorder = std::make_unique<PesScan::Recorder>(*scanner, name);
+        root.settings.sourceLength = recorder->GetLength();
         if (wholeFile) {
             recorder->SetPosition(0);
             recorder->BeginRange(0);
@@ -163,10 +157,9 @@ struct Stream {
     DMX::SRStream* stream = nullptr;
     // The seek method every Seek starts with.
     uint32_t method = DMX::NavSeekMethod_Timestamps;
-    VideoUnitFeed::Units source;
     std::unique_ptr<Calc> calculator;
-    // The stream's scanner records the units; the test feed stands in for
-    // the navigation parser that tells it of them.
+    // The stream's scanner records the units the navigation parser tells it
+    // of.
     std::unique_ptr<DMX::NavScanerBase> scanner;
     std::unique_ptr<PesScan::Recorder> recorder;
 };
