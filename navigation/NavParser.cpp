@@ -116,6 +116,15 @@ HRESULT NavParser::SetPosition(int64_t position) {
     return S_OK;
 }
 
+void NavParser::EndEmbeddedLoops() {
+    // A container's streams parse their payload in loops of their own, which
+    // keep a header's worth of bytes back for the next piece: only their
+    // close parses those, so without it the last frames of every carried
+    // stream (an MPEG-4 stream's last VOPs) are never reported. The next
+    // pass's SetPosition resets them.
+    loop_->Close();
+}
+
 HRESULT NavParser::EndOfData() {
     // The bytes kept back for a next read are the source's last: parsed once
     // to their end, or its last packet or frame is lost.
@@ -125,6 +134,7 @@ HRESULT NavParser::EndOfData() {
                                  buffer_.GetDataSize(), discontinuity_, false);
         discontinuity_ = false;
     }
+    if (!ended_) EndEmbeddedLoops();
     ended_ = true;
     buffer_.Clear();
     carried_ = 0;
@@ -157,6 +167,7 @@ HRESULT NavParser::ParseNext() {
     }
     discontinuity_ = false;
     if (last) {
+        EndEmbeddedLoops();
         ended_ = true;
         buffer_.Clear();
         carried_ = 0;

@@ -72,6 +72,8 @@ private:
     uint32_t KindsOf(SPL::StreamStateHelper* source);
     void OnStreamAdded(SPL::BaseStream* stream);
     HRESULT EndOfData();
+    // The end of a pass for the loops a container runs over its streams' payload.
+    void EndEmbeddedLoops();
 
     std::unique_ptr<SPL::ParserProcessorBase> loop_;
     uint32_t carried_ = 0;

@@ -24,6 +24,10 @@
 #include "navigation/SRStreamH264.h"
 #include "navigation/SRStreamVES.h"
 #include "navigation/TimeLine.h"
+#include "parser/elementary/h263/H263Parser.h"
+#include "parser/elementary/h264/H264Parser.h"
+#include "parser/elementary/mpeg4/MPEG4Parser.h"
+#include "parser/elementary/ves/VESParser.h"
 #include "platform/host/FileSourceFilter.h"
 #include "tests/navigation/RegistryFeed.h"
 #include "tests/navigation/support/LoggingReader.h"
@@ -92,6 +96,10 @@ public:
             root_.AddStream(RegistryFeed::BareVideoRecord(RegistryFeed::BareVideo::Mpeg, bytes_));
         } else if (kind.kind == NavTest::Kind::H264) {
             root_.AddStream(RegistryFeed::BareVideoRecord(RegistryFeed::BareVideo::H264, bytes_));
+        } else if (kind.kind == NavTest::Kind::Mpeg4) {
+            root_.AddStream(RegistryFeed::BareVideoRecord(RegistryFeed::BareVideo::Mpeg4, bytes_));
+        } else if (kind.kind == NavTest::Kind::H263) {
+            root_.AddStream(RegistryFeed::BareVideoRecord(RegistryFeed::BareVideo::H263, bytes_));
         }
         const bool multiplex = transport_ || kind.kind == NavTest::Kind::Program;
         std::list<DMX::SRStream*> records;
@@ -202,6 +210,113 @@ INSTANTIATE_TEST_SUITE_P(Multiplexes, NavAnalyzeMuxTest,
                                            "mpeg2_cgop_cut.vob", "mpeg2_ac3_lpcm.vob", "h264_ac3.vob"),
                          [](const auto& info) {
                              std::string n = info.param;
+                             for (char& ch : n) {
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return n;
+                         });
+
+// Every picture of one ffprobe stream in file order: the position of the
+// packet its header lies in (ffprobe gives a program stream's pictures that
+// start inside a packet no pos: theirs is the last one given before), its
+// offset in the elementary stream and its duration in 100 ns.
+struct ProbePicture {
+    int64_t packetPosition;
+    int64_t offset;
+    int64_t duration;
+};
+
+std::vector<ProbePicture> ReadPictures(const std::string& name, int index, int64_t* total) {
+    std::vector<ProbePicture> pictures;
+    std::ifstream in(TestData::Path(name + ".probe.csv"));
+    std::string line;
+    int64_t last = -1;
+    *total = 0;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream s(line);
+        std::string field;
+        while (std::getline(s, field, ',')) f.push_back(field);
+        if (f.size() < 11 || f[0] != "packet" || std::stoi(f[2]) != index) continue;
+        if (f[10] != "N/A") last = std::stoll(f[10]);
+        pictures.push_back({last, *total, std::llround(std::stod(f[8]) * 1e7)});
+        *total += std::stoll(f[9]);
+    }
+    return pictures;
+}
+
+struct RateCase {
+    const char* name;
+    int index;           // ffprobe's stream
+    int64_t fps;         // 0: whole frames per second of ffprobe's frame duration
+    uint64_t needed;     // pictures the head decision waits for
+    int64_t lookAhead;   // bytes the stream's parser needs behind a header
+    // A bare stream's picture is at its own header, which may follow others
+    // in ffprobe's packet: the bytes that start it (none: at the packet).
+    std::vector<uint8_t> pictureStart = {};
+};
+
+class NavAnalyzeRateTest : public ::testing::TestWithParam<RateCase> {};
+
+// Sources under 64 KiB, read whole by the head's one read: the pictures it
+// counts are the stream's pictures but those in the elementary stream's last
+// look-ahead bytes, which its parser keeps back until the end of the data
+// (all of them when that leaves too few). The measured bit rate is the
+// frames per second times the bits per picture, bytes being the packet
+// position of the last picture counted.
+TEST_P(NavAnalyzeRateTest, MeasuredRateIsTheFormulaOverThePicturesTheHeadRead) {
+    const RateCase& c = GetParam();
+    const std::vector<uint8_t> bytes = TestData::ReadFile(c.name);
+    AnalysedSource source(c.name, bytes);
+    ASSERT_EQ(source.Analyze(), S_OK) << c.name;
+    ASSERT_EQ(source.HeadEnd(), static_cast<int64_t>(bytes.size())) << c.name;
+    int64_t total = 0;
+    const std::vector<ProbePicture> pictures = ReadPictures(c.name, c.index, &total);
+    ASSERT_FALSE(pictures.empty());
+    uint64_t count = 0;
+    int64_t last = 0;
+    for (const ProbePicture& p : pictures) {
+        if (total - p.offset > c.lookAhead) {
+            ++count;
+            last = p.packetPosition;
+        }
+    }
+    if (count < c.needed) {
+        count = pictures.size();
+        last = pictures.back().packetPosition;
+    }
+    if (!c.pictureStart.empty()) {
+        const auto at = std::search(bytes.begin() + last, bytes.end(), c.pictureStart.begin(), c.pictureStart.end());
+        ASSERT_NE(at, bytes.end()) << c.name;
+        last = at - bytes.begin();
+    }
+    const int64_t fps = c.fps != 0 ? c.fps : 10'000'000 / pictures.front().duration;
+    const auto expected = static_cast<uint32_t>(static_cast<double>(fps) *
+                                                (static_cast<double>(last) * 8.0 / static_cast<double>(count)));
+    std::list<DMX::SRStream*> streams;
+    source.Root().GetStreams(streams);
+    const DMX::SRStream* stream =
+        streams.size() == 1 ? streams.front() : source.Find(ReadProbe(c.name).ids.at(c.index));
+    ASSERT_NE(stream, nullptr) << c.name;
+    EXPECT_EQ(stream->measuredBitRate, expected) << c.name << ": " << count << " pictures to " << last;
+}
+
+// The MPEG-4 streams set no fixed VOP rate: their frame duration is the
+// 333,333 fallback, 30 frames per second. Baseline H.263 pictures come at
+// 30000/1001 (29 whole frames; ffprobe gives the stream that rate, its raw
+// reader the packets 40 ms).
+constexpr int64_t kMpeg4Ahead = SPL_MPEG4::MPEG4Parser::kMinimumRemaining;
+constexpr int64_t kH264Ahead = SPL_H264::H264Parser::kMinimumRemaining;
+INSTANTIATE_TEST_SUITE_P(Streams, NavAnalyzeRateTest,
+                         ::testing::Values(RateCase{"mpeg4_mp2.vob", 0, 30, 10, kMpeg4Ahead},
+                                           RateCase{"mpeg4.m4v", 0, 30, 10, kMpeg4Ahead, {0, 0, 1, 0xB6}},
+                                           RateCase{"h264_ac3.vob", 0, 0, 100, kH264Ahead},
+                                           RateCase{"h264_aac.ts", 0, 0, 100, kH264Ahead},
+                                           RateCase{"h264_default.264", 0, 0, 300, kH264Ahead},
+                                           RateCase{"h263_qcif.h263", 0, 29, 10, SPL_H263::H263Parser::kMinimumRemaining},
+                                           RateCase{"mpeg2.m2v", 0, 0, 3, SPL_VES::VESParser::kMinimumRemaining, {0, 0, 1, 0}}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
                              for (char& ch : n) {
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              }

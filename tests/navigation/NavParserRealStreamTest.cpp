@@ -74,7 +74,6 @@ struct MuxCase {
     const char* name;
     int64_t positionShift;  // ffprobe's pos + this = the packet position
     int streams;            // ffprobe streams with a parse loop here
-    bool countUnits = true;  // access units = ffprobe's packets
 };
 
 class NavParserMuxTest : public ::testing::TestWithParam<MuxCase> {};
@@ -95,7 +94,7 @@ TEST_P(NavParserMuxTest, TimedPacketsAreFfprobesAndUnitsCountItsPackets) {
             if (list.empty() || list.front().position != timed.front().position) continue;
             ++matched;
             NavTest::ExpectPacketsAsProbe(*recorder, list, std::string(c.name) + " stream " + std::to_string(index));
-            if (!recorder->units.empty() && c.countUnits) {
+            if (!recorder->units.empty()) {
                 EXPECT_EQ(static_cast<int>(recorder->units.size()), counts[index]) << c.name << " stream " << index;
             }
         }
@@ -152,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Multiplexes, NavParserMuxTest,
                                            MuxCase{"mpeg2_mp2_drop.ts", 0, 2}, MuxCase{"mpeg2_mp2_dup.ts", 0, 2},
                                            MuxCase{"mpeg2_ac3_lpcm.vob", 0, 3}, MuxCase{"dvd_ac3_lpcm_mp2.vob", 0, 4},
                                            MuxCase{"dvd_ac3_lpcm_mp2.dvd.mpg", 0, 4}, MuxCase{"h264_ac3.vob", 0, 2},
-                                           MuxCase{"mpeg4_mp2.vob", 0, 2, false}, MuxCase{"psmap_h264_mp2.mpg", 0, 2},
+                                           MuxCase{"mpeg4_mp2.vob", 0, 2}, MuxCase{"psmap_h264_mp2.mpg", 0, 2},
                                            MuxCase{"mpeg1_mp2.mpg", 0, 2}, MuxCase{"mpeg1_2mp2.mpg", 0, 3},
                                            MuxCase{"mpeg1_vcd.mpg", 0, 2}, MuxCase{"mpeg2_mp2_30s.ts", 0, 2},
                                            MuxCase{"mpeg2_mp2_30s.vob", 0, 2}, MuxCase{"h264_aac_30s.ts", 0, 2},

@@ -43,7 +43,11 @@ public:
         return Note(position, size, discontinuity, true);
     }
     void Reset() override { ++resets; }
-    void Close() override { ++closes; }
+    void Close() override {
+        ++closes;
+        callsAtClose = calls.size();
+    }
+    size_t callsAtClose = 0;  // calls made before the last Close
     int64_t GetProcessedSize() const override { return processed_; }
     int64_t GetSkipSize() const override { return skip_; }
     int64_t GetConsumedEnd() const override { return 0; }
@@ -163,6 +167,42 @@ TEST_F(NavParserPumpTest, CarriedBytesAtTheEndReachTheEndOfInputOnce) {
     EXPECT_TRUE(loop_->calls.back().end);
     EXPECT_EQ(loop_->calls.back().position, 131067u);
 }
+
+// However a pass ends (a short last read, carried bytes at a read boundary,
+// nothing carried, a skip past the end), the loop is closed once, after its
+// last input, so the loops its streams run over their payload parse what
+// they kept back; another pass is closed again.
+struct PassEnd {
+    const char* name;
+    size_t size;
+    int32_t keepBack;
+    int64_t skipOnce;
+};
+
+class NavParserPassEndTest : public NavParserPumpTest, public ::testing::WithParamInterface<PassEnd> {};
+
+TEST_P(NavParserPassEndTest, TheLoopIsClosedOnceAfterItsLastInput) {
+    const PassEnd& c = GetParam();
+    Open(c.size);
+    loop_->keepBack = c.keepBack;
+    loop_->skipOnce = c.skipOnce;
+    EXPECT_EQ(ToEnd(), S_FALSE);
+    EXPECT_EQ(loop_->closes, 1);
+    EXPECT_EQ(loop_->callsAtClose, loop_->calls.size());
+    EXPECT_EQ(parser_.ParseNext(), S_FALSE);
+    EXPECT_EQ(loop_->closes, 1) << "the end stays the end";
+    parser_.SetPosition(0);
+    EXPECT_EQ(ToEnd(), S_FALSE);
+    EXPECT_EQ(loop_->closes, 2);
+    EXPECT_EQ(loop_->callsAtClose, loop_->calls.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NavParserPassEndTest,
+                         ::testing::Values(PassEnd{"ShortLastRead", 70000, 7, 0},
+                                           PassEnd{"CarriedAtBoundary", 131072, 5, 0},
+                                           PassEnd{"NothingCarried", 131072, 0, 0},
+                                           PassEnd{"SkipPastTheEnd", 100000, 0, 500000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A skip that reaches past the end leaves the reader beyond the source:
 // that is the end of the data, with nothing read.
