@@ -98,7 +98,8 @@ void ReceivePath::Flush() {
     if (allocator_ != nullptr) {
         allocator_->Flush();
     }
-    discontinuity_ = false;
+    // The bytes dropped leave a gap before whatever comes next.
+    discontinuity_ = true;
 }
 
 }  // namespace DMX

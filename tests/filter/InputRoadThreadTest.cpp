@@ -80,12 +80,15 @@ TEST_F(InputRoadThreadTest, FlushStormOfSeeks) {
 // filter) drops the buffers refused meanwhile; the pass goes on after it,
 // from a discontinuity, and still ends with an end of input.
 TEST_F(InputRoadThreadTest, OutsideFlushesDoNotEndThePass) {
-    Build(TestFiles::PatternBytes(3u << 20), Mode::Packets, 512);
-    source_->AddFault(Host::ReadFault::Slow(1));
+    Build(TestFiles::PatternBytes(6u << 20), Mode::Packets, 512);
+    source_->AddFault(Host::ReadFault::Slow(4));
     ASSERT_EQ(Connect(), S_OK);
     ASSERT_EQ(graph_->Run(), S_OK);
     DMX::DemuxerPinInput* input = impl_->InputPin();
-    for (int round = 0; round < 8; ++round) {
+    // Only in the first half: the pass after the last flush then reaches the
+    // end whole (a flush over the last buffer would drop it).
+    const int64_t half = static_cast<int64_t>(bytes_.size() / 2);
+    for (int round = 0; round < 8 && stage_->Consumed() < half; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         ASSERT_EQ(input->BeginFlush(), S_OK);
         // Long enough for the pull thread to offer buffers during the flush.
