@@ -44,8 +44,11 @@ public:
     // samples wake the worker only once kDeferredWakeBatch of them wait, so
     // that a producer delivering a burst and then calling SendAnyway costs
     // one wake-up per burst rather than one per sample. Direct mode ignores it.
+    // The bound is above the transport packets of a 64 KiB input buffer
+    // (349): waking the worker inside such a burst made producer and worker
+    // fight over the queue's and the allocator's locks sample by sample.
     void DeferWake();
-    static constexpr size_t kDeferredWakeBatch = 32;
+    static constexpr size_t kDeferredWakeBatch = 512;
     void NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
     // S_OK when queued (or delivered), S_FALSE while flushing, or the
     // downstream failure that stopped delivery.

@@ -135,7 +135,7 @@ private:
 
 class COutputQueueThreadTest : public LiveObjectsTest {
 protected:
-    static constexpr LONG kBuffers = 48;  // more than a deferred wake-up batch
+    static constexpr LONG kBuffers = 600;  // more than a deferred wake-up batch
 
     void SetUp() override {
         HRESULT hr = S_OK;
@@ -241,7 +241,7 @@ TEST_F(COutputQueueThreadTest, DeferredWakeSendsBurstsInBatches) {
     WaitIdle();
     const std::vector<std::string> log = probe_->Log();
     ASSERT_EQ(log.size(), 3 + burst);
-    for (size_t i = 0; i < burst; ++i) EXPECT_EQ(log[3 + i], "S" + std::to_string(10 + i));
+    for (size_t i = 0; i < burst; ++i) EXPECT_EQ(log[3 + i], "S" + std::to_string(static_cast<BYTE>(10 + i)));
     // A control packet ends the wait, and once SendAnyway has ended the
     // burst every sample wakes the worker again.
     queue_->DeferWake();
