@@ -34,8 +34,7 @@ public:
     void ResetGate() override { gate_.Reset(); }
     void FlushGate() override { gate_.SendHeld(); }
     HRESULT DeliverRecord(const DeliveryRecord& record) override {
-        gate_.SetRate(CurrentRate());
-        if (!gate_.IsHolding()) {
+        if (!gate_.SetRateAndIsHolding(CurrentRate())) {
             return DeliverSubSample(record);
         }
         return gate_.Deliver(record, IsWaitingForSync());

@@ -45,6 +45,12 @@ size_t PinDelivererVideo::SeekPositionCount() {
     return positions_.size();
 }
 
+bool PinDelivererVideo::SetRateAndIsHolding(double rate) {
+    CAutoLock lock(&gateLock_);
+    rate_ = rate;
+    return searching_;
+}
+
 void PinDelivererVideo::SetRate(double rate) {
     CAutoLock lock(&gateLock_);
     rate_ = rate;

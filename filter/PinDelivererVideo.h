@@ -43,6 +43,8 @@ public:
     // The next search discards the bytes before its first start code.
     void SetResynchronise();
     bool IsHolding();
+    // SetRate and IsHolding under one lock: the pin asks this per sample.
+    bool SetRateAndIsHolding(double rate);
 
     // For tests: the entries not yet used.
     size_t SeekPositionCount();

@@ -1,6 +1,7 @@
 #include "platform/dshow/COutputQueue.h"
 
 #include <system_error>
+#include <utility>
 
 COutputQueue::COutputQueue(IPin* inputPin, HRESULT* result, BOOL autoDetect, BOOL queued, LONG batchSize,
                            BOOL batchExact, LONG listSize, DWORD priority, bool flushingOptimisation)
@@ -74,25 +75,36 @@ void COutputQueue::PacketRing::push_back(const Packet& packet) {
     }
     items_[(head_ + count_) % items_.size()] = packet;
     ++count_;
+    if (packet.kind != Packet::Kind::Sample) {
+        ++controls_;
+    } else if (controls_ == 0) {
+        ++leading_;
+    }
 }
 
 void COutputQueue::PacketRing::pop_front() {
+    const bool control = items_[head_].kind != Packet::Kind::Sample;
     head_ = (head_ + 1) % items_.size();
     --count_;
+    if (!control) {
+        --leading_;
+        return;
+    }
+    // The samples up to the next control packet now lead (each sample is
+    // counted here at most once: when the control packet before it leaves).
+    --controls_;
+    leading_ = 0;
+    while (leading_ < count_ && (*this)[leading_].kind == Packet::Kind::Sample) {
+        ++leading_;
+    }
 }
 
 void COutputQueue::PacketRing::swap(PacketRing& other) {
     items_.swap(other.items_);
     std::swap(head_, other.head_);
     std::swap(count_, other.count_);
-}
-
-size_t COutputQueue::LeadingSamples() const {
-    size_t count = 0;
-    while (count < packets_.size() && packets_[count].kind == Packet::Kind::Sample) {
-        ++count;
-    }
-    return count;
+    std::swap(leading_, other.leading_);
+    std::swap(controls_, other.controls_);
 }
 
 bool COutputQueue::HasWork() const {
@@ -101,7 +113,7 @@ bool COutputQueue::HasWork() const {
     }
     const size_t leading = LeadingSamples();
     // A control packet behind samples sends them even in a partial batch.
-    if (leading == 0 || leading < packets_.size() || sendAnyway_) {
+    if (leading == 0 || packets_.HasControl() || sendAnyway_) {
         return true;
     }
     if (deferWake_ && leading < kDeferredWakeBatch) {

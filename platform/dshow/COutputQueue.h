@@ -44,8 +44,11 @@ public:
     // samples wake the worker only once kDeferredWakeBatch of them wait, so
     // that a producer delivering a burst and then calling SendAnyway costs
     // one wake-up per burst rather than one per sample. Direct mode ignores it.
+    // The bound is above the transport packets of a 64 KiB input buffer
+    // (349): waking the worker inside such a burst made producer and worker
+    // fight over the queue's and the allocator's locks sample by sample.
     void DeferWake();
-    static constexpr size_t kDeferredWakeBatch = 32;
+    static constexpr size_t kDeferredWakeBatch = 512;
     void NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
     // S_OK when queued (or delivered), S_FALSE while flushing, or the
     // downstream failure that stopped delivery.
@@ -67,7 +70,10 @@ private:
     };
 
     // A FIFO of packets in a ring that grows and never shrinks, so that a
-    // warm queue allocates nothing per sample.
+    // warm queue allocates nothing per sample. It keeps the number of
+    // samples before the first control packet, which the worker's wake-up
+    // test reads on every enqueue: counting them each time made a long
+    // queue quadratic.
     class PacketRing {
     public:
         bool empty() const { return count_ == 0; }
@@ -77,17 +83,21 @@ private:
         void push_back(const Packet& packet);
         void pop_front();
         void swap(PacketRing& other);
+        size_t LeadingSamples() const { return leading_; }
+        bool HasControl() const { return controls_ != 0; }
 
     private:
         std::vector<Packet> items_;
         size_t head_ = 0;
         size_t count_ = 0;
+        size_t leading_ = 0;   // samples before the first control packet
+        size_t controls_ = 0;  // control packets queued
     };
 
     void ThreadProc(DWORD priority);
     // Whether the worker has something to do now (the lock is held).
     bool HasWork() const;
-    size_t LeadingSamples() const;
+    size_t LeadingSamples() const { return packets_.LeadingSamples(); }
     // Delivers samples downstream and releases them (no lock held).
     HRESULT DeliverSamples(std::vector<IMediaSample*>& samples);
     // Without a worker: delivers the partial batch while no failure is

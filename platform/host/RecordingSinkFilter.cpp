@@ -80,6 +80,10 @@ public:
         if (hr != S_OK) {
             return hr;
         }
+        if (!sink_->keepSamples_) {
+            Count(sample);
+            return S_OK;
+        }
         SampleRecord entry;
         const AM_SAMPLE2_PROPERTIES& props = m_SampleProps;
         entry.size = props.lActual;
@@ -104,13 +108,27 @@ public:
         }
         record.samples.push_back(std::move(entry));
         record.events.push_back({PinEvent::Kind::Sample, record.samples.size() - 1});
+        Counted(record, sample);
+        return S_OK;
+    }
+
+    // A sample only counted (the record lock is not held).
+    void Count(IMediaSample* sample) {
+        std::lock_guard<std::mutex> lock(sink_->recordMutex_);
+        Counted(sink_->records_[static_cast<size_t>(index_)], sample);
+    }
+
+    // Counts a received sample and holds it when asked (the record lock is
+    // held).
+    void Counted(PinRecord& record, IMediaSample* sample) {
+        ++record.sampleCount;
+        record.byteCount += m_SampleProps.lActual;
         if (sink_->toHold_[static_cast<size_t>(index_)] > 0) {
             --sink_->toHold_[static_cast<size_t>(index_)];
             sample->AddRef();
             sink_->held_.push_back(sample);
         }
         sink_->recordChanged_.notify_all();
-        return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE EndOfStream() override {
@@ -317,7 +335,7 @@ bool RecordingSinkFilter::WaitForEndOfStream(int pin, int count, DWORD milliseco
 bool RecordingSinkFilter::WaitForSamples(int pin, size_t count, DWORD milliseconds) {
     std::unique_lock<std::mutex> lock(recordMutex_);
     return recordChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-        return records_.at(static_cast<size_t>(pin)).samples.size() >= count;
+        return records_.at(static_cast<size_t>(pin)).sampleCount >= count;
     });
 }
 

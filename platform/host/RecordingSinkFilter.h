@@ -55,6 +55,9 @@ struct PinRecord {
     std::vector<SampleRecord> samples;
     std::vector<PinEvent> events;
     std::vector<BYTE> data;  // every sample's bytes, in order, when kept
+    // Every sample received and its bytes, kept or not.
+    size_t sampleCount = 0;
+    int64_t byteCount = 0;
     int endOfStreams = 0;
     int flushes = 0;
 
@@ -80,6 +83,10 @@ public:
 
     // Options, set before streaming.
     void SetKeepData(bool keep) { keepData_ = keep; }
+    // Off: samples are only counted (PinRecord::sampleCount, byteCount),
+    // with no record, event or bytes each, so that a long run costs no
+    // memory per sample. On at first.
+    void SetKeepSamples(bool keep) { keepSamples_ = keep; }
     // Accepts only types that match one of these (partially); all when empty.
     void SetAcceptedTypes(std::vector<CMediaType> types);
     // Each Receive waits this long first (back pressure).
@@ -118,6 +125,7 @@ private:
     bool completeSent_ = false;
     std::vector<CMediaType> accepted_;
     std::atomic<bool> keepData_{true};
+    std::atomic<bool> keepSamples_{true};
     std::atomic<DWORD> receiveDelay_{0};
     bool gateOpen_ = true;  // under recordMutex_
     std::vector<size_t> toHold_;          // per pin, under recordMutex_

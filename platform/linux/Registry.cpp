@@ -262,6 +262,11 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
     return WithKey(key, KEY_SET_VALUE, [&](RegistryKey& target, RootSession& session) -> LSTATUS {
         try {
             RegistryValue* value = target.FindValue(valueName);
+            // Writing what is stored changes nothing: no rewrite of the file.
+            if (value != nullptr && value->type == type && value->data.size() == size &&
+                (size == 0 || std::memcmp(value->data.data(), data, size) == 0)) {
+                return ERROR_SUCCESS;
+            }
             if (value == nullptr) {
                 target.values.push_back({valueName, 0, {}});
                 value = &target.values.back();

@@ -268,7 +268,11 @@ bool SaveRegistryFile(const std::string& path, const RegistryKey& root) {
     const std::string temporary = path + ".tmp." + std::to_string(::getpid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const bool written = WriteAll(fd, SerializeRegistry(root)) && ::fsync(fd) == 0;
+    // No fsync: every change rewrites the file, and syncing each one cost a
+    // filter's start tens of milliseconds per setting. The rename alone
+    // keeps readers seeing a whole file; like the system's registry, a
+    // change reaches the disk lazily.
+    const bool written = WriteAll(fd, SerializeRegistry(root));
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -83,6 +83,10 @@ TEST_F(DmxgraphTool, ReportsEveryPinAndWritesItsFiles) {
                         0),
               0u)
         << csv;
+    // Without --out the sink only counts: the same report.
+    const ToolRun counted = Run("\"" + TestData::Path("mpeg2_ac3_lpcm.vob") + "\"");
+    ASSERT_EQ(counted.status, 0) << counted.err;
+    EXPECT_EQ(counted.out, run.out);
 }
 
 // --analyse opens the source and runs the analysis without a graph: the

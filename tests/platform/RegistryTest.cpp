@@ -13,6 +13,8 @@
 #include "tests/support/ScopedRegistry.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
+
 #include "platform/linux/RegistryStore.h"
 #endif
 
@@ -191,6 +193,34 @@ TEST_F(RegistryTest, StoreLivesInTheSandboxDirectory) {
         ++entries;
     }
     EXPECT_EQ(entries, 2u);
+}
+
+// Every change replaces the store's file (a new inode); setting a value to
+// what it holds already leaves the file alone, while a new type or new bytes
+// of the same size still count as a change.
+TEST_F(RegistryTest, SettingTheStoredValueDoesNotRewriteTheStore) {
+    HKEY key = Create(sandbox_.SubKey(WSTR("Same")));
+    ASSERT_EQ(SetDword(key, WSTR("v"), 7), ERROR_SUCCESS);
+    const std::filesystem::path file = std::filesystem::path(sandbox_.Directory()) / "HKEY_CURRENT_USER.reg";
+    auto inode = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    const auto first = inode();
+    ASSERT_EQ(SetDword(key, WSTR("v"), 7), ERROR_SUCCESS);
+    EXPECT_EQ(inode(), first) << "the same value again";
+    ASSERT_EQ(SetDword(key, WSTR("v"), 8), ERROR_SUCCESS);
+    const auto second = inode();
+    EXPECT_NE(second, first) << "new bytes";
+    const DWORD eight = 8;
+    ASSERT_EQ(RegSetValueExW(key, WSTR("v"), 0, REG_BINARY, reinterpret_cast<const BYTE*>(&eight), sizeof eight),
+              ERROR_SUCCESS);
+    EXPECT_NE(inode(), second) << "a new type";
+    DWORD type = 0;
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExW(key, WSTR("v"), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
 }
 
 TEST_F(RegistryTest, CorruptStoreIsReportedAndLeftAlone) {

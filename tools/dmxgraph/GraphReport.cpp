@@ -46,11 +46,7 @@ T Read(const BYTE* block, size_t offset) {
     return value;
 }
 
-int64_t TotalBytes(const PinResult& pin) {
-    int64_t total = 0;
-    for (const Host::SampleRecord& sample : pin.record.samples) total += sample.size;
-    return total;
-}
+int64_t TotalBytes(const PinResult& pin) { return pin.record.byteCount; }
 
 std::string Time(bool valid, int64_t value) { return valid ? std::to_string(value) : "-"; }
 
@@ -112,7 +108,7 @@ void WriteReport(std::ostream& out, const Result& result) {
         out << "pin " << i << ": " << pin.name << "  " << MajorName(*type.Type()) << "/"
             << SubtypeName(*type.Subtype()) << "  " << FormatSummary(type) << "  program " << pin.program
             << " stream_id " << Hex(pin.streamId) << " substream_id " << HexOrDash(pin.substreamId) << " pid "
-            << HexOrDash(pin.pid) << " header_skip " << pin.headerSkip << "  samples " << pin.record.samples.size()
+            << HexOrDash(pin.pid) << " header_skip " << pin.headerSkip << "  samples " << pin.record.sampleCount
             << " bytes " << TotalBytes(pin) << "\n";
     }
     if (result.counters.valid) {
@@ -136,7 +132,7 @@ bool WriteOutputs(const std::string& folder, const Result& result, std::string* 
         const CMediaType& type = pin.record.connectionType;
         tsv << i << "\t" << pin.name << "\t" << MajorName(*type.Type()) << "\t" << SubtypeName(*type.Subtype())
             << "\t" << pin.program << "\t" << Hex(pin.streamId) << "\t" << HexOrDash(pin.substreamId) << "\t"
-            << HexOrDash(pin.pid) << "\t" << pin.headerSkip << "\t" << pin.record.samples.size() << "\t"
+            << HexOrDash(pin.pid) << "\t" << pin.headerSkip << "\t" << pin.record.sampleCount << "\t"
             << TotalBytes(pin) << "\n";
         const std::string base = folder + "/pin-" + std::to_string(i);
         std::ofstream es(base + ".es", std::ios::binary);

@@ -243,6 +243,7 @@ public:
         if (!result.pins.empty()) {
             sink_ = new Host::RecordingSinkFilter(static_cast<int>(result.pins.size()));
             sink_->AddRef();
+            sink_->SetKeepSamples(options_.keepSamples);
             if (!Step(result, "adding the sink", backend_->Graph()->AddFilter(sink_, WSTR("Sink")))) return result;
             for (size_t i = 0; i < outputs_.size(); ++i) {
                 const CMediaType* type = ChosenType(result.pins[i], options_.pes);

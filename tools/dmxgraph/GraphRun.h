@@ -25,6 +25,9 @@ struct Options {
     bool streamParser = false;  // the stream-parser variant of the filter
     std::vector<std::pair<std::string, std::string>> settings;  // name, value
     DWORD timeoutMs = 300000;
+    // Off: the sink only counts each pin's samples and bytes (PinRecord's
+    // sampleCount and byteCount), keeping no record or bytes per sample.
+    bool keepSamples = true;
 };
 
 struct PinResult {

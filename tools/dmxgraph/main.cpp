@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
 #endif
     }
 
+    // Without --out only the counts are reported: no record per sample.
+    options.keepSamples = !out.empty();
     const DmxGraph::Result result = DmxGraph::Run(options);
     std::cout << "source: " << options.file << "\n";
     DmxGraph::WriteReport(std::cout, result);

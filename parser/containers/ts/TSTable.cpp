@@ -179,6 +179,11 @@ bool TSTable::AddEntryDescriptor(uint16_t key1, uint16_t key2, const SPL::TSDesc
     return false;
 }
 
+bool TSTable::HasSameSection(const TSTable& other) const {
+    return IsComplete() && other.IsComplete() && accumulated == other.accumulated &&
+           std::memcmp(buffer.get(), other.buffer.get(), accumulated) == 0;
+}
+
 void TSTable::EnsureBuffer(uint32_t n) {
     if (buffer != nullptr && capacity >= n) {
         return;

@@ -58,6 +58,9 @@ public:
     void KeepFirstBytes(uint32_t n);
 
     bool IsComplete() const { return expected != 0 && accumulated == expected; }
+    // Both hold a whole section of the same bytes (so copying one over the
+    // other would change nothing that was parsed from them).
+    bool HasSameSection(const TSTable& other) const;
     const uint8_t* GetSectionData() const { return buffer.get(); }
     uint32_t GetAccumulatedSize() const { return accumulated; }
     uint32_t GetExpectedSize() const { return expected; }

@@ -180,7 +180,10 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPAT(const uint8_t* data, uint32_t 
         scratchPAT.Clear();
         return fed;
     }
-    currentPAT = scratchPAT;
+    // A repeated PAT changes nothing: copying it would only cost allocations.
+    if (!currentPAT.IsValid() || !currentPAT.HasSameSection(scratchPAT)) {
+        currentPAT = scratchPAT;
+    }
     OnPAT(currentPAT);
     fed.delivered = true;
     return fed;
@@ -318,7 +321,11 @@ void TSTableSupervisor::OnPMT(TSTablePMT& pmt) {
     }
     std::unique_ptr<TSTablePMT>& held = programMap[pmt.GetProgramNumber()];
     if (held != nullptr) {
-        held->Assign(pmt);
+        // Repeated PMTs are the rule: keep the copy (and every pointer into
+        // it) unless something changed.
+        if (held.get() != &pmt && (held->GetPMTPID() != pmt.GetPMTPID() || !held->HasSameSection(pmt))) {
+            held->Assign(pmt);
+        }
     } else {
         held = std::make_unique<TSTablePMT>(pmt);
     }

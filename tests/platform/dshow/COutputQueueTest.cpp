@@ -135,7 +135,7 @@ private:
 
 class COutputQueueThreadTest : public LiveObjectsTest {
 protected:
-    static constexpr LONG kBuffers = 48;  // more than a deferred wake-up batch
+    static constexpr LONG kBuffers = 600;  // more than a deferred wake-up batch
 
     void SetUp() override {
         HRESULT hr = S_OK;
@@ -241,7 +241,7 @@ TEST_F(COutputQueueThreadTest, DeferredWakeSendsBurstsInBatches) {
     WaitIdle();
     const std::vector<std::string> log = probe_->Log();
     ASSERT_EQ(log.size(), 3 + burst);
-    for (size_t i = 0; i < burst; ++i) EXPECT_EQ(log[3 + i], "S" + std::to_string(10 + i));
+    for (size_t i = 0; i < burst; ++i) EXPECT_EQ(log[3 + i], "S" + std::to_string(static_cast<BYTE>(10 + i)));
     // A control packet ends the wait, and once SendAnyway has ended the
     // burst every sample wakes the worker again.
     queue_->DeferWake();
@@ -253,6 +253,38 @@ TEST_F(COutputQueueThreadTest, DeferredWakeSendsBurstsInBatches) {
     WaitIdle();
     const std::vector<std::string> tail = probe_->Log();
     EXPECT_EQ(std::vector<std::string>(tail.end() - 3, tail.end()), (std::vector<std::string>{"S1", "SEG7", "S2"}));
+}
+
+// What queued up behind a slow downstream pin goes out in batches that
+// never cross a control packet, whatever mix of samples and control
+// packets it is, and the worker then waits for a full batch again.
+TEST_F(COutputQueueThreadTest, BatchesEndAtEveryControlPacket) {
+    MakeQueue(FALSE, TRUE, 3);
+    probe_->Close();
+    queue_->Receive(Sample(1));
+    queue_->SendAnyway();
+    probe_->WaitUntilReceiving();  // the worker is stuck downstream with sample 1
+    queue_->Receive(Sample(2));
+    queue_->Receive(Sample(3));
+    queue_->NewSegment(1, 2, 1.0);
+    queue_->NewSegment(3, 4, 1.0);
+    for (BYTE i = 4; i <= 7; ++i) queue_->Receive(Sample(i));
+    queue_->NewSegment(5, 6, 1.0);
+    queue_->Receive(Sample(8));
+    queue_->Receive(Sample(9));
+    probe_->Open();
+    for (int wait = 0; wait < 2000 && probe_->Log().size() < 10; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(probe_->Log(), (std::vector<std::string>{"S1", "S2", "S3", "SEG1", "SEG3", "S4", "S5", "S6", "S7",
+                                                       "SEG5"}));
+    EXPECT_EQ(probe_->Batches(), (std::vector<LONG>{1, 2, 4})) << "two samples wait for a batch of three";
+    queue_->Receive(Sample(10));
+    queue_->EOS();
+    WaitIdle();
+    EXPECT_EQ(probe_->Batches(), (std::vector<LONG>{1, 2, 4, 3}));
+    EXPECT_EQ(probe_->Log().back(), "EOS");
 }
 
 TEST_F(COutputQueueThreadTest, BeginFlushDropsAndReleasesQueuedSamples) {

@@ -66,6 +66,34 @@ TEST_F(RecordingSinkFilterTest, RecordsSamplesAndStreamEventsInOrder) {
                                         Kind::EndFlush, Kind::Sample, Kind::EndOfStream}));
     EXPECT_EQ(record.events[0].stop, 5000);
     EXPECT_EQ(record.events[0].rate, 1.0);
+    EXPECT_EQ(record.sampleCount, 3u);
+    EXPECT_EQ(record.byteCount, 6);
+}
+
+// Counting only: no record, event or byte per sample, the other events as
+// ever, and held samples still held.
+TEST_F(RecordingSinkFilterTest, CountsWithoutKeepingSamples) {
+    sink_->SetKeepSamples(false);
+    Connect();
+    ASSERT_EQ(graph_->Pause(), S_OK);
+    sink_->HoldSamples(0, 1);
+    source_->Out()->DeliverNewSegment(0, 5000, 1.0);
+    ASSERT_EQ(source_->Push({1, 2, 3}, 10, 20), S_OK);
+    ASSERT_EQ(source_->Push({4, 5}, 20, 30), S_OK);
+    source_->Out()->DeliverEndOfStream();
+    EXPECT_TRUE(sink_->WaitForSamples(0, 2, 0));
+    EXPECT_EQ(sink_->HeldCount(), 1u);
+    sink_->ReleaseHeld();
+
+    const Host::PinRecord record = sink_->Record();
+    EXPECT_EQ(record.sampleCount, 2u);
+    EXPECT_EQ(record.byteCount, 5);
+    EXPECT_TRUE(record.samples.empty());
+    EXPECT_TRUE(record.data.empty());
+    std::vector<Kind> kinds;
+    for (const PinEvent& event : record.events) kinds.push_back(event.kind);
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::NewSegment, Kind::EndOfStream}));
+    EXPECT_EQ(record.endOfStreams, 1);
 }
 
 TEST_F(RecordingSinkFilterTest, CompletesOnlyWhileRunning) {

@@ -103,6 +103,42 @@ TEST(TSTableSupervisorTest, SinglePacketPMTRepeatedWithTheSameVersion) {
     EXPECT_EQ(f.s.FindProgramPMT(1)->GetPCRPID(), 0x0223);
 }
 
+// A repetition leaves the kept PAT and PMT as they are (no copy, so no
+// allocation per repeat, and pointers into them stay good); a change still
+// replaces them. Sections of one packet and of three.
+TEST(TSTableSupervisorTest, RepeatedTablesAreKeptWithoutCopying) {
+    for (const uint32_t streams : {2u, 36u}) {
+        SCOPED_TRACE(streams);
+        Fixture f;
+        uint8_t counter = 0;
+        const auto pat = PAT({{1, kPMTPID}, {2, kPMTPID}, {3, kPMTPID}});
+        FeedAll(f.s, TSTest::PacketizeSection(kPMTPID, PMT(1, streams), counter));
+        const uint8_t* patBytes = f.s.GetCurrentPAT().GetSectionData();
+        const SPL_TS::TSTablePMT* held = f.s.FindProgramPMT(1);
+        ASSERT_NE(held, nullptr);
+        const uint8_t* pmtBytes = held->GetSectionData();
+        const SPL_TS::TSTablePMT::EntryPMT* last = held->GetEntryPMT(streams - 1);
+        for (int i = 0; i < 3; ++i) {
+            FeedAll(f.s, pat);
+            FeedAll(f.s, TSTest::PacketizeSection(kPMTPID, PMT(1, streams), counter));
+        }
+        EXPECT_EQ(f.s.patCount, 4u);
+        EXPECT_EQ(f.s.pmts.size(), 4u);
+        EXPECT_EQ(f.s.GetCurrentPAT().GetSectionData(), patBytes);
+        ASSERT_EQ(f.s.FindProgramPMT(1), held);
+        EXPECT_EQ(held->GetSectionData(), pmtBytes);
+        EXPECT_EQ(held->GetEntryPMT(streams - 1), last);
+        EXPECT_EQ(f.s.FindPMTEntry(static_cast<uint16_t>(0x240 + streams - 1)), last);
+
+        FeedAll(f.s, PAT({{1, kPMTPID}, {2, kPMTPID}, {3, kPMTPID}, {4, 0x0101}}, 1));
+        FeedAll(f.s, TSTest::PacketizeSection(kPMTPID, PMT(1, streams + 1, 1), counter));
+        EXPECT_EQ(f.s.GetCurrentPAT().GetPrograms().size(), 4u);
+        EXPECT_TRUE(f.s.IsSectionPID(0x0101));
+        EXPECT_EQ(f.s.FindProgramPMT(1)->GetEntryCount(), streams + 1);
+        EXPECT_EQ(f.s.FindProgramPMT(1)->GetVersionNumber(), 1);
+    }
+}
+
 TEST(TSTableSupervisorTest, MultiPacketPMTRepeatedWithTheSameVersion) {
     // Three-packet sections of one version: repeated identically, then
     // changed in the last packet only, then in the first packet.
