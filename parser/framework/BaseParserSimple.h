@@ -52,6 +52,14 @@ public:
     // loop keeps only the untested bytes from there for its next piece, so
     // this must never pass over such a position. The default: p.
     virtual const uint8_t* NextTailCandidate(const uint8_t* p, const uint8_t* end) const;
+    // For a caller that knows no sync begins before offset (from
+    // NextTailCandidate, say): the next FindNext starts there instead of at
+    // the buffer start. Never moved past the last position the search would
+    // test, so a search that finds nothing stops where it would have.
+    void StartSearchAt(uint32_t offset) {
+        const uint32_t last = size_ > minimumRemaining_ ? size_ - minimumRemaining_ : 0;
+        position_ = std::max(position_, std::min(offset, last));
+    }
     // size minus position (never negative).
     int32_t GetRemaining() const { return position_ < size_ ? static_cast<int32_t>(size_ - position_) : 0; }
 

@@ -70,6 +70,9 @@ const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool
         return end;
     }
     p = SkipSpanWithoutZeroPair(static_cast<const uint8_t*>(first), end);
+    if (p == end - 1) {
+        return *p == 0 ? p : end;  // the last byte, the only one left untested
+    }
     while (p < end) {
         const void* zero = std::memchr(p, 0x00, static_cast<size_t>(end - p));
         if (zero == nullptr) {

@@ -42,13 +42,20 @@ public:
     // Always true. packetStart is not used by this loop.
     bool Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity,
                  bool /*packetStart*/) override {
-        if (PassesOver(data, size)) {
-            return true;
+        const uint8_t* candidate = nullptr;
+        if (InPlace(data, size)) {
+            // The common piece: nothing kept or owed before it. With no place
+            // in it where a sync can begin it is passed over at once (as Scan
+            // would); else Scan starts from the first such place.
+            const uint8_t* end = data + size;
+            candidate = this->parser_.NextTailCandidate(data, end);
+            if (candidate == end) {
+                this->processed_ = 0;
+                untestedLead_ = std::min<int64_t>(size, this->parser_.GetMinimumRemaining());
+                return true;
+            }
         }
-        Piece piece;
-        if (Take(position, data, size, discontinuity, &piece)) {
-            Scan(piece, false);
-        }
+        TakeAndScan(position, data, size, discontinuity, candidate);
         return true;
     }
 
@@ -99,20 +106,10 @@ private:
         int32_t size = 0;
     };
 
-    // The common piece, with nothing kept or owed before it and no place in
-    // it where a sync can begin, passed over at once (as Scan would).
-    bool PassesOver(const uint8_t* data, int32_t size) {
-        if (owedSkip_ != 0 || data == nullptr || size < 1 || buffer_.GetDataSize() != 0 ||
-            buffer_.GetCapacity() != kBufferCapacity) {
-            return false;
-        }
-        const uint8_t* end = data + size;
-        if (this->parser_.NextTailCandidate(data, end) != end) {
-            return false;
-        }
-        this->processed_ = 0;
-        untestedLead_ = std::min<int64_t>(size, this->parser_.GetMinimumRemaining());
-        return true;
+    // The piece is scanned where it lies, as it is: nothing kept or owed.
+    bool InPlace(const uint8_t* data, int32_t size) const {
+        return owedSkip_ == 0 && data != nullptr && size >= 1 && buffer_.GetDataSize() == 0 &&
+               buffer_.GetCapacity() == kBufferCapacity;
     }
 
     void ClearBuffer() {
@@ -154,6 +151,14 @@ private:
         return true;
     }
 
+    void TakeAndScan(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity,
+                     const uint8_t* candidate) {
+        Piece piece;
+        if (Take(position, data, size, discontinuity, &piece)) {
+            Scan(piece, false, candidate);
+        }
+    }
+
     // Keeps the bytes from p to the end of the scanned bytes for the next
     // piece: in the buffer already, or copied from the piece.
     void Keep(const Piece& piece, bool inBuffer, const uint8_t* start, const uint8_t* p, const uint8_t* end) {
@@ -165,7 +170,9 @@ private:
         }
     }
 
-    void Scan(const Piece& piece, bool endOfInput) {
+    // candidate: the piece's NextTailCandidate when the caller has it (the
+    // piece scanned in place), else null.
+    void Scan(const Piece& piece, bool endOfInput, const uint8_t* candidate = nullptr) {
         const bool inBuffer = buffer_.GetDataSize() > 0;
         const uint8_t* start = inBuffer ? buffer_.GetReadPtr() : piece.data;
         const int32_t size = inBuffer ? buffer_.GetDataSize() : piece.size;
@@ -174,7 +181,11 @@ private:
         untestedLead_ = 0;
         P& parser = this->parser_;
         this->processed_ = 0;
-        if (!endOfInput && parser.NextTailCandidate(start, end) == end) {
+        const uint8_t* first = start;
+        if (!endOfInput) {
+            first = candidate != nullptr && !inBuffer ? candidate : parser.NextTailCandidate(start, end);
+        }
+        if (!endOfInput && first == end) {
             // No sync can begin anywhere in these bytes (most pieces of coded
             // data): nothing to test, nothing to keep.
             untestedLead_ = std::min<int64_t>(size, parser.GetMinimumRemaining());
@@ -183,6 +194,8 @@ private:
         }
         parser.SetEndOfInput(endOfInput);
         parser.SetBuffer(start, size);
+        // No sync begins before the first candidate.
+        parser.StartSearchAt(static_cast<uint32_t>(first - start));
         while (const uint8_t* h = parser.FindNext()) {
             const int64_t offset = h - start;
             this->processed_ = lead + offset;

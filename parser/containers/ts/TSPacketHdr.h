@@ -18,7 +18,7 @@ enum E_PIDClass : uint32_t {
     PIDClass_Null = 9,       // 0x1FFF
 };
 
-class TSPacketHdr : public SPL::BaseHeaderSimple {
+class TSPacketHdr final : public SPL::BaseHeaderSimple {
 public:
     static constexpr uint8_t kSyncByte = 0x47;
     static constexpr uint32_t kPacketSize = 188;

@@ -80,6 +80,40 @@ TEST(BaseParserSimpleTest, FindNextReportsSyncsWithMoreThanMinimumRemainingBehin
     }
 }
 
+TEST(BaseParserSimpleTest, StartSearchAtPassesTheBytesBeforeItButNeverThePlaceAFailedSearchStops) {
+    struct StartCase {
+        const char* name;
+        int size;
+        std::vector<int> syncs;
+        uint32_t start;
+        std::vector<int> hits;
+        int positionAfter;
+    };
+    // step 1, minimum remaining 4: a failed search stops at size - 4.
+    const StartCase cases[] = {
+        {"at the buffer start", 20, {3, 9}, 0, {3, 9}, 16},
+        {"on a sync", 20, {3, 9}, 9, {9}, 16},
+        {"between syncs", 20, {3, 9}, 4, {9}, 16},
+        {"the last tested offset", 20, {16}, 15, {}, 16},
+        {"past the last tested offset", 20, {}, 18, {}, 16},
+        {"past the buffer end", 20, {}, 40, {}, 16},
+        {"buffer of minimum remaining only", 4, {}, 3, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = Buffer(static_cast<size_t>(c.size), c.syncs);
+        ByteSyncParser parser(1, 4);
+        parser.SetBuffer(bytes.get(), c.size);
+        parser.StartSearchAt(c.start);
+        std::vector<int> hits;
+        while (const uint8_t* hit = parser.FindNext()) {
+            hits.push_back(static_cast<int>(hit - bytes.get()));
+        }
+        EXPECT_EQ(hits, c.hits);
+        EXPECT_EQ(parser.GetPosition(), c.positionAfter);
+    }
+}
+
 TEST(BaseParserSimpleTest, SkipToTheEndAfterAHitEndsTheSearch) {
     auto bytes = Buffer(50, {10, 30});
     ByteSyncParser parser(1, 4);
