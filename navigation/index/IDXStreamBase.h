@@ -5,23 +5,38 @@
 // stream.
 
 #include "navigation/NavParserNotify.h"
+#include "navigation/index/IDXIndexStream.h"
+#include "navigation/index/UnitEntry.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace DMX {
 
-class IDXStreamBase : public NavParserNotify {
+class IDXStreamBase : public NavParserNotify, public IDXIndexStream {
 public:
     explicit IDXStreamBase(const SPL::StreamIdentifier& streamId) : NavParserNotify(streamId) {}
 
     // The end of an indexing pass.
     virtual void EndOfData() {}
-    virtual int32_t GetEntryCount() const { return 0; }
+    // Replaces the entries by a copy of entries (a loaded index).
+    virtual void SetEntries(const std::vector<UnitEntry>& entries) { entries_ = entries; }
+    virtual void ClearEntries() { entries_.clear(); }
 
-    uint32_t GetProgram() const { return GetStreamId().program; }
-    uint8_t GetStreamIdByte() const { return GetStreamId().streamId; }
-    uint8_t GetSubStreamId() const { return GetStreamId().substreamId; }
-    uint32_t GetPID() const { return GetStreamId().pid; }
+    int32_t GetEntryCount() const override { return static_cast<int32_t>(entries_.size()); }
+    const IDXIndexEntry* GetEntry(int32_t index) const override {
+        return index < 0 || index >= GetEntryCount() ? nullptr : &entries_[static_cast<size_t>(index)];
+    }
+    uint32_t GetProgram() const override { return GetStreamId().program; }
+    uint8_t GetStreamIdByte() const override { return GetStreamId().streamId; }
+    uint8_t GetSubStreamId() const override { return GetStreamId().substreamId; }
+    uint32_t GetPID() const override { return GetStreamId().pid; }
+
+    std::vector<UnitEntry>& Entries() { return entries_; }
+    const std::vector<UnitEntry>& Entries() const { return entries_; }
+
+private:
+    std::vector<UnitEntry> entries_;
 };
 
 }  // namespace DMX
