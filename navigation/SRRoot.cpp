@@ -5,8 +5,8 @@
 #include "navigation/SRProgram.h"
 #include "navigation/SRStream.h"
 #include "navigation/index/IDXStreamBase.h"
+#include "navigation/index/NavIDXIndexStream.h"
 
-#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -16,37 +16,9 @@ namespace {
 
 constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
 
-int64_t SaturatedAdd(int64_t a, int64_t b) {
-    int64_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? kNone : std::numeric_limits<int64_t>::min()) : sum;
-}
-
-// The span of an index's entry times plus one average entry: the smallest
-// time among the first 102 entries to the largest among the last 100. Unknown
-// with fewer than two entries or times; saturates, since a loaded index may
-// hold any times.
+// The duration of a stream's index entries; unknown without an index.
 int64_t IndexDuration(const IDXStreamBase* index) {
-    const int32_t count = index != nullptr ? index->GetEntryCount() : 0;
-    if (count < 2) {
-        return kNone;
-    }
-    int64_t minTime = kNone;
-    for (int32_t i = 0; i < count && i < 102; ++i) {
-        minTime = std::min(minTime, index->GetEntry(i)->GetTime());
-    }
-    int64_t maxTime = kNone;
-    for (int32_t i = std::max(count - 100, 0); i < count; ++i) {
-        const int64_t t = index->GetEntry(i)->GetTime();
-        maxTime = maxTime == kNone ? t : std::max(maxTime, t);
-    }
-    if (minTime == kNone || maxTime == kNone) {
-        return kNone;
-    }
-    const int64_t span = SaturatedAdd(maxTime, minTime == std::numeric_limits<int64_t>::min() ? kNone : -minTime);
-    if (span == kNone || span < 0) {
-        return kNone;
-    }
-    return SaturatedAdd(span / (count - 1), span);
+    return index != nullptr ? NavIDXIndexStream(index).GetDuration() : kNone;
 }
 
 }  // namespace

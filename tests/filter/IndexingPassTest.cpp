@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,130 @@ INSTANTIATE_TEST_SUITE_P(Streams, BareVideoIndexTest,
                                            Case{"mpeg4.m4v", 400000}, Case{"mpeg4_bf2.m4v", 400000},
                                            Case{"h263_qcif.h263"}, Case{"h263_10s.h263"}),
                          [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string n = info.param.name;
+                             std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
+                             return n;
+                         });
+
+}  // namespace
+
+namespace {
+
+// ffprobe's packets of one stream kind of NAME.probe.csv, in file order.
+struct ProbeRow {
+    std::string kind;
+    int stream = 0;
+    int64_t pts = DMX::TimeLine::kNone;  // 100 ns
+    int64_t pos = -1;
+    bool key = false;
+};
+
+std::vector<ProbeRow> ReadProbe(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".probe.csv"));
+    std::vector<ProbeRow> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        for (std::istringstream s(line); std::getline(s, line, ',');) f.push_back(line);
+        if (f.size() < 12 || f[0] != "packet") continue;
+        ProbeRow row{f[1], std::stoi(f[2])};
+        if (f[3] != "N/A") row.pts = ((std::stoll(f[3]) & ((int64_t{1} << 33) - 1)) * 2000 + 9) / 18;
+        if (f[10] != "N/A") row.pos = std::stoll(f[10]);
+        row.key = f[11].find('K') != std::string::npos;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Runs the pass over a committed file; the registry stays with the harness.
+struct Indexed {
+    explicit Indexed(const std::string& name, bool streamParser = false)
+        : bytes(TestData::ReadFile(name)),
+          opened(streamParser ? DMX::CLSID_StreamParser : DMX::CLSID_MpegDemultiplexer, bytes, name,
+                 OpenHarness::Source::Host) {}
+
+    HRESULT Run() {
+        if (!opened.Ready() || opened.Open() != S_OK) return E_FAIL;
+        DMX::IDXIndexator indexator;
+        SPL::ParserProcessorBase* loop = opened.Parser()->CreateNavigationParser(indexator.Listener());
+        if (loop == nullptr) return E_OUTOFMEMORY;
+        return indexator.Indexate(DMX::InputStreamReader(opened.Reader()), loop, 0,
+                                  *opened.Filter()->GetSRRoot());
+    }
+    std::list<DMX::SRStream*> Streams() {
+        std::list<DMX::SRStream*> streams;
+        opened.Filter()->GetSRRoot()->GetStreams(streams);
+        return streams;
+    }
+
+    std::vector<uint8_t> bytes;
+    OpenHarness::Opened opened;
+};
+
+struct MultiplexCase {
+    const char* name;
+};
+
+class MultiplexIndexTest : public ::testing::TestWithParam<MultiplexCase> {};
+
+TEST_P(MultiplexIndexTest, VideoEntriesAreFfprobesPacketsAndAudioSharesTheTimeLine) {
+    const std::string name = GetParam().name;
+    Indexed indexed(name);
+    ASSERT_EQ(indexed.Run(), S_OK) << name;
+    const std::vector<ProbeRow> probe = ReadProbe(name);
+    DMX::SRStream* video = nullptr;
+    DMX::SRStream* audio = nullptr;
+    for (DMX::SRStream* s : indexed.Streams()) {
+        if (s->IsAudio()) audio = s;
+        else if (s->GetIndexStream()->GetEntryCount() > 0) video = s;
+    }
+    ASSERT_NE(video, nullptr) << name;
+    ASSERT_NE(audio, nullptr) << name;
+
+    std::vector<ProbeRow> videoRows;
+    for (const ProbeRow& r : probe) {
+        if (r.kind == "video") videoRows.push_back(r);
+    }
+    const std::vector<DMX::UnitEntry>& v = video->GetIndexStream()->Entries();
+    ASSERT_EQ(v.size(), videoRows.size()) << name;
+    for (size_t i = 0; i < v.size(); ++i) {
+        SCOPED_TRACE(name + " video entry " + std::to_string(i));
+        EXPECT_EQ(v[i].position, videoRows[i].pos);
+        EXPECT_EQ(v[i].timestamp, videoRows[i].pts);
+        const bool intra = v[i].pictureType == DMX::IDXPictureType_I || v[i].pictureType == DMX::IDXPictureType_IDR;
+        EXPECT_EQ(intra, videoRows[i].key);
+    }
+
+    // Audio: entries at the stream's packet positions; after the alignment
+    // the timestamp and the time differ by one value on both streams.
+    std::vector<int64_t> audioPositions;
+    for (const ProbeRow& r : probe) {
+        if (r.kind == "audio") audioPositions.push_back(r.pos);
+    }
+    const std::vector<DMX::UnitEntry>& a = audio->GetIndexStream()->Entries();
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.front().time - audio->GetIndexStream()->timeOffset, 0) << "the first frame starts the time line";
+    std::optional<int64_t> difference;
+    for (const auto* entries : {&a, &v}) {
+        for (const DMX::UnitEntry& e : *entries) {
+            if (entries == &a) {
+                EXPECT_NE(std::find(audioPositions.begin(), audioPositions.end(), e.position), audioPositions.end())
+                    << name << " audio entry at " << e.position;
+            }
+            if (e.timestamp == DMX::TimeLine::kNone) continue;
+            if (!difference) difference = e.timestamp - e.time;
+            // Frame durations and timestamps are rounded apart: 1 ms.
+            EXPECT_NEAR(static_cast<double>(e.timestamp - e.time), static_cast<double>(*difference), 10000)
+                << name << " entry at " << e.position;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MultiplexIndexTest,
+                         ::testing::Values(MultiplexCase{"mpeg2_mp2.ts"}, MultiplexCase{"h264_aac.ts"},
+                                           MultiplexCase{"h264_ac3.m2ts"}, MultiplexCase{"mpeg4_mp2.vob"},
+                                           MultiplexCase{"h264_ac3.vob"}),
+                         [](const ::testing::TestParamInfo<MultiplexCase>& info) {
                              std::string n = info.param.name;
                              std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
                              return n;
