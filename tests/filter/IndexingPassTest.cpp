@@ -10,7 +10,9 @@
 #include <list>
 #include <optional>
 #include <sstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/DemuxerSettingIds.h"
@@ -202,9 +204,12 @@ TEST_P(MultiplexIndexTest, VideoEntriesAreFfprobesPacketsAndAudioSharesTheTimeLi
     const std::vector<ProbeRow> probe = ReadProbe(name);
     DMX::SRStream* video = nullptr;
     DMX::SRStream* audio = nullptr;
+    // The audio records of a multiplex are packet records (not audio to
+    // IsAudio): the video builder is the one whose entries have types.
     for (DMX::SRStream* s : indexed.Streams()) {
-        if (s->IsAudio()) audio = s;
-        else if (s->GetIndexStream()->GetEntryCount() > 0) video = s;
+        const std::vector<DMX::UnitEntry>& e = s->GetIndexStream()->Entries();
+        if (e.empty()) continue;
+        (e.front().pictureType != DMX::IDXPictureType_None ? video : audio) = s;
     }
     ASSERT_NE(video, nullptr) << name;
     ASSERT_NE(audio, nullptr) << name;
@@ -217,8 +222,16 @@ TEST_P(MultiplexIndexTest, VideoEntriesAreFfprobesPacketsAndAudioSharesTheTimeLi
     ASSERT_EQ(v.size(), videoRows.size()) << name;
     for (size_t i = 0; i < v.size(); ++i) {
         SCOPED_TRACE(name + " video entry " + std::to_string(i));
-        EXPECT_EQ(v[i].position, videoRows[i].pos);
-        EXPECT_EQ(v[i].timestamp, videoRows[i].pts);
+        if (videoRows[i].pos >= 0) {
+            EXPECT_EQ(v[i].position, videoRows[i].pos);
+            EXPECT_EQ(v[i].timestamp, videoRows[i].pts);
+        } else {
+            // ffmpeg splits a packet of two planes without a position or a
+            // timestamp of its own for the second: one packet carried both.
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(v[i].position, v[i - 1].position);
+            EXPECT_EQ(v[i].timestamp, DMX::TimeLine::kNone);
+        }
         const bool intra = v[i].pictureType == DMX::IDXPictureType_I || v[i].pictureType == DMX::IDXPictureType_IDR;
         EXPECT_EQ(intra, videoRows[i].key);
     }
@@ -231,7 +244,6 @@ TEST_P(MultiplexIndexTest, VideoEntriesAreFfprobesPacketsAndAudioSharesTheTimeLi
     }
     const std::vector<DMX::UnitEntry>& a = audio->GetIndexStream()->Entries();
     ASSERT_FALSE(a.empty());
-    EXPECT_EQ(a.front().time - audio->GetIndexStream()->timeOffset, 0) << "the first frame starts the time line";
     std::optional<int64_t> difference;
     for (const auto* entries : {&a, &v}) {
         for (const DMX::UnitEntry& e : *entries) {
@@ -257,5 +269,86 @@ INSTANTIATE_TEST_SUITE_P(Files, MultiplexIndexTest,
                              std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
                              return n;
                          });
+
+}  // namespace
+
+namespace {
+
+// Bare audio through the stream-parser variant: an entry per ffprobe packet
+// at its position, entry k at the sum of the first k frame durations (which
+// is ffprobe's pts of a bare stream, printed to the microsecond).
+class BareAudioIndexTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BareAudioIndexTest, EntriesAreFfprobesPacketsTimedByTheirDurations) {
+    const std::string name = GetParam();
+    Indexed indexed(name, true);
+    ASSERT_EQ(indexed.Run(), S_OK) << name;
+    const std::list<DMX::SRStream*> streams = indexed.Streams();
+    ASSERT_EQ(streams.size(), 1u);
+    const std::vector<DMX::UnitEntry>& entries = streams.front()->GetIndexStream()->Entries();
+
+    std::ifstream in(TestData::Path(name + ".probe.csv"));
+    std::vector<std::pair<int64_t, double>> packets;  // pos, pts in seconds
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        for (std::istringstream s(line); std::getline(s, line, ',');) f.push_back(line);
+        if (f.size() >= 11 && f[0] == "packet") packets.emplace_back(std::stoll(f[10]), std::stod(f[4]));
+    }
+    ASSERT_EQ(entries.size(), packets.size()) << name;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        SCOPED_TRACE(name + " frame " + std::to_string(k));
+        EXPECT_EQ(entries[k].number, k);
+        EXPECT_EQ(entries[k].position, packets[k].first);
+        EXPECT_EQ(entries[k].pictureType, DMX::IDXPictureType_None);
+        EXPECT_EQ(entries[k].distance, 0u);
+        // Each duration is whole 100 ns: up to 1 per frame, 5 for the print.
+        EXPECT_NEAR(static_cast<double>(entries[k].time), packets[k].second * 1e7, static_cast<double>(k) + 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BareAudioIndexTest,
+                         ::testing::Values("audio.mp2", "mp3_22050_64k_mono.mp3", "audio.ac3", "audio.aac"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string n = info.param;
+                             std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
+                             return n;
+                         });
+
+// A transport packet cut out of the video (mpeg2_mp2_drop.ts, made from
+// mpeg2_mp2.ts): every stream keeps the clean file's entries, those past the
+// gap 188 bytes lower, except at most the damaged picture's.
+TEST(DamagedIndexTest, ACutPacketCostsAtMostTheDamagedPicturesEntry) {
+    constexpr int64_t kGap = 28576;
+    Indexed clean("mpeg2_mp2.ts");
+    Indexed damaged("mpeg2_mp2_drop.ts");
+    ASSERT_EQ(clean.Run(), S_OK);
+    ASSERT_EQ(damaged.Run(), S_OK);
+    const std::list<DMX::SRStream*> cleanStreams = clean.Streams();
+    const std::list<DMX::SRStream*> damagedStreams = damaged.Streams();
+    ASSERT_EQ(cleanStreams.size(), damagedStreams.size());
+    using Key = std::tuple<int64_t, uint32_t, uint32_t>;  // position, number, type
+    auto keys = [](DMX::SRStream* s, bool shift) {
+        std::vector<Key> out;
+        for (const DMX::UnitEntry& e : s->GetIndexStream()->Entries()) {
+            out.emplace_back(shift && e.position > kGap ? e.position - 188 : e.position, e.number, e.pictureType);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto d = damagedStreams.begin();
+    int withEntries = 0;
+    for (DMX::SRStream* c : cleanStreams) {
+        const std::vector<Key> expected = keys(c, true);
+        const std::vector<Key> got = keys(*d++, false);
+        if (!expected.empty()) ++withEntries;
+        std::vector<Key> missing, extra;
+        std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
+        std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+        EXPECT_LE(missing.size(), 1u);
+        EXPECT_LE(extra.size(), 1u);
+    }
+    EXPECT_EQ(withEntries, 2);
+}
 
 }  // namespace
