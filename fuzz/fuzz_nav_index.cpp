@@ -4,16 +4,9 @@
 // the pass ends, aligns the streams and sets the duration. Each entry is
 // checked to lie in the source, and a failed pass leaves no entries.
 
+#include "fuzz/NavFuzzRecords.h"
 #include "navigation/InputStreamReader.h"
 #include "navigation/SRRoot.h"
-#include "navigation/SRStreamAVS.h"
-#include "navigation/SRStreamAudio.h"
-#include "navigation/SRStreamH263.h"
-#include "navigation/SRStreamH264.h"
-#include "navigation/SRStreamMPEG4.h"
-#include "navigation/SRStreamPES.h"
-#include "navigation/SRStreamVC1.h"
-#include "navigation/SRStreamVES.h"
 #include "navigation/index/IDXIndexator.h"
 #include "navigation/index/IDXStreamBase.h"
 #include "platform/host/MemoryAsyncReader.h"
@@ -33,17 +26,6 @@ void Check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
-void AddRecords(DMX::SRRoot& root, const SPL::StreamIdentifier& id) {
-    root.AddStream(new DMX::SRStreamVES(id, 0, 400000, SPL_VES::VESStreamDetector{}));
-    root.AddStream(new DMX::SRStreamH264(id, 0, SPL_H264::H264StreamDescriptor{}));
-    root.AddStream(new DMX::SRStreamMPEG4(id, 0, SPL_MPEG4::MPEG4StreamDescriptor{}));
-    root.AddStream(new DMX::SRStreamVC1(id, 0, 400000));
-    root.AddStream(new DMX::SRStreamH263(id, 0, SPL_H263::H263StreamDescriptor{}));
-    root.AddStream(new DMX::SRStreamAVS(id, 0, SPL_AVS::AVSStreamDetector{}));
-    root.AddStream(new DMX::SRStreamAudio(id, 0));
-    root.AddStream(new DMX::SRStreamPES(id, 0));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DMX::IDXIndexator indexator;
         std::vector<SPL::StreamIdentifier> ids;
         auto loop = NavTest::MakeLoop(kind, bytes, indexator.Listener(), stride, &ids);
-        for (const SPL::StreamIdentifier& id : ids) AddRecords(root, id);
+        for (const SPL::StreamIdentifier& id : ids) NavFuzz::AddRecords(root, id);
         const HRESULT hr = indexator.Indexate(DMX::InputStreamReader(reader), loop.release(), 0, root);
 
         std::list<DMX::SRStream*> streams;
