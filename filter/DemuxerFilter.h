@@ -171,6 +171,10 @@ protected:
     // Load or save an index file.
     virtual HRESULT LoadIndex(const WCHAR* path);
     virtual HRESULT SaveIndex(const WCHAR* path);
+    // One indexing pass over the whole source through a copy of reader; the
+    // navigation manager is then told the source is indexed. E_OUTOFMEMORY
+    // without a navigation loop, E_FAIL when the pass throws.
+    virtual HRESULT BuildIndex(const InputStreamReader& reader);
 
 private:
     void LoadSettings();
@@ -178,6 +182,9 @@ private:
     // Both index names := the source's file name + ".inx"; they keep their
     // values when GetSourceFileName fails.
     HRESULT NameDefaultIndex();
+    // Loads, builds and saves the index as "Indexing mode" says; the
+    // results are not reported.
+    void ApplyIndexingMode();
     // Resets what the data road holds (the receive lock is held).
     void FlushDataRoad();
 

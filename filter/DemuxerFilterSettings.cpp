@@ -9,6 +9,7 @@
 #include "config/SettingsKeyPath.h"
 #include "filter/DemuxerFilter.h"
 #include "filter/HostProgramName.h"
+#include "navigation/index/IDXIndexator.h"
 
 namespace DMX {
 
@@ -161,6 +162,46 @@ HRESULT STDMETHODCALLTYPE DemuxerFilter::GetValue(const GUID* id, VARIANT* value
 HRESULT DemuxerFilter::LoadIndex(const WCHAR* /*path*/) { return E_NOTIMPL; }
 
 HRESULT DemuxerFilter::SaveIndex(const WCHAR* /*path*/) { return E_NOTIMPL; }
+
+HRESULT DemuxerFilter::BuildIndex(const InputStreamReader& reader) {
+    DataParser* parser = dispatcher_.GetDataParser();
+    HRESULT hr = S_OK;
+    try {
+        IDXIndexator indexator;
+        SPL::ParserProcessorBase* loop = parser->CreateNavigationParser(indexator.Listener());
+        if (loop == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        hr = indexator.Indexate(reader, loop, parser->GetKind(), srRoot_);
+    } catch (...) {
+        hr = E_FAIL;
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (navManager_ != nullptr) {
+        CAutoLock navigation(navManager_.get());
+        navManager_->SetIndexed(true);
+    }
+    return S_OK;
+}
+
+void DemuxerFilter::ApplyIndexingMode() {
+    EConfig config(false);
+    CopyConfig(&config);
+    if (config.indexingMode == MODE_INDEXING_DISABLED || sourceReader_ == nullptr) {
+        return;
+    }
+    if (SUCCEEDED(LoadIndex(WSTR("")))) {
+        return;
+    }
+    if (config.indexingMode != MODE_INDEXING_AUTO_LOAD_CREATE && config.indexingMode != MODE_INDEXING_AUTO_LOAD_CREATE_STORE) {
+        return;
+    }
+    if (SUCCEEDED(BuildIndex(*sourceReader_)) && config.indexingMode == MODE_INDEXING_AUTO_LOAD_CREATE_STORE) {
+        SaveIndex(WSTR(""));
+    }
+}
 
 void DemuxerFilter::LoadSettings() {
     try {

@@ -10,15 +10,8 @@
 #include "config/EConfig.h"
 #include "navigation/InputStreamReader.h"
 #include "navigation/NavParser.h"
+#include "fuzz/NavFuzzRecords.h"
 #include "navigation/SRRoot.h"
-#include "navigation/SRStreamAVS.h"
-#include "navigation/SRStreamAudio.h"
-#include "navigation/SRStreamH263.h"
-#include "navigation/SRStreamH264.h"
-#include "navigation/SRStreamMPEG4.h"
-#include "navigation/SRStreamPES.h"
-#include "navigation/SRStreamVC1.h"
-#include "navigation/SRStreamVES.h"
 #include "platform/host/MemoryAsyncReader.h"
 #include "tests/navigation/support/NavTestLoops.h"
 
@@ -30,17 +23,6 @@ namespace {
 
 constexpr int kKinds = 13;
 constexpr uint8_t kStrides[] = {188, 192, 204};
-
-void AddRecords(DMX::SRRoot& root, const SPL::StreamIdentifier& id) {
-    root.AddStream(new DMX::SRStreamVES(id, 0, 400000, SPL_VES::VESStreamDetector{}));
-    root.AddStream(new DMX::SRStreamH264(id, 0, SPL_H264::H264StreamDescriptor{}));
-    root.AddStream(new DMX::SRStreamMPEG4(id, 0, SPL_MPEG4::MPEG4StreamDescriptor{}));
-    root.AddStream(new DMX::SRStreamVC1(id, 0, 0));
-    root.AddStream(new DMX::SRStreamH263(id, 0, SPL_H263::H263StreamDescriptor{}));
-    root.AddStream(new DMX::SRStreamAVS(id, 0, SPL_AVS::AVSStreamDetector{}));
-    root.AddStream(new DMX::SRStreamAudio(id, 0));
-    root.AddStream(new DMX::SRStreamPES(id, 0));
-}
 
 }  // namespace
 
@@ -60,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parser.SetBuffered(true);
 
         DMX::SRRoot root(nullptr);
-        for (const SPL::StreamIdentifier& id : ids) AddRecords(root, id);
+        for (const SPL::StreamIdentifier& id : ids) NavFuzz::AddRecords(root, id);
         root.Settings().timestampsUsable = flags & 1;
         root.Settings().streamType = (flags & 2) ? 8 : 0;
         DMX::EConfig config(false);

@@ -5,6 +5,7 @@
 #include "navigation/SRProgram.h"
 #include "navigation/SRStream.h"
 #include "navigation/index/IDXStreamBase.h"
+#include "navigation/index/NavIDXIndexStream.h"
 
 #include <limits>
 #include <new>
@@ -15,10 +16,9 @@ namespace {
 
 constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
 
-// The duration an index builder's entries span: unknown until the index
-// builders keep entries.
-int64_t IndexDuration(const IDXStreamBase* /*index*/) {
-    return kNone;
+// The duration of a stream's index entries; unknown without an index.
+int64_t IndexDuration(const IDXStreamBase* index) {
+    return index != nullptr ? NavIDXIndexStream(index).GetDuration() : kNone;
 }
 
 }  // namespace

@@ -20,6 +20,9 @@
 namespace {
 
 thread_local DWORD gLastError = ERROR_SUCCESS;
+// Platform::SetWriteBudget: bytes WriteFile may still write, -1 for no limit.
+thread_local int64_t gWriteBudget = -1;
+thread_local bool gWriteBudgetFails = false;
 
 // Sets the last error from errno and returns the value a failing call gives.
 template <typename T>
@@ -349,6 +352,11 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
     if (overlapped != nullptr || (buffer == nullptr && bytesToWrite != 0)) {
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     }
+    bool cut = false;
+    if (gWriteBudget >= 0 && bytesToWrite > gWriteBudget) {
+        bytesToWrite = static_cast<DWORD>(gWriteBudget);
+        cut = true;
+    }
     DWORD done = 0;
     const auto* in = static_cast<const uint8_t*>(buffer);
     while (done < bytesToWrite) {
@@ -361,10 +369,19 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
         }
         done += static_cast<DWORD>(n);
     }
+    if (gWriteBudget >= 0) gWriteBudget -= done;
     if (bytesWritten != nullptr) *bytesWritten = done;
+    if (cut && gWriteBudgetFails) return Fail(ERROR_DISK_FULL, FALSE);
     gLastError = ERROR_SUCCESS;
     return TRUE;
 }
+
+namespace Platform {
+void SetWriteBudget(int64_t budget, bool fail) {
+    gWriteBudget = budget < 0 ? -1 : budget;
+    gWriteBudgetFails = fail;
+}
+}  // namespace Platform
 
 BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distanceToMove, PLARGE_INTEGER newFilePointer, DWORD moveMethod) {
     FileObject* file = AsFile(handle);
@@ -436,6 +453,22 @@ BOOL DeleteFileW(LPCWSTR fileName) {
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     if (unlink(path.c_str()) == 0) return TRUE;
     return errno == ENOENT ? FailMissing(path, FALSE) : FailFromErrno(FALSE);
+}
+
+BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
+    if (existingFileName == nullptr || newFileName == nullptr) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if ((flags & ~MOVEFILE_REPLACE_EXISTING) != 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    const std::string from = NarrowPath(existingFileName);
+    const std::string to = NarrowPath(newFileName);
+    struct stat info {};
+    if (stat(from.c_str(), &info) != 0) return errno == ENOENT ? FailMissing(from, FALSE) : FailFromErrno(FALSE);
+    if (stat(to.c_str(), &info) == 0) {
+        if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS, FALSE);
+        if (S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    }
+    if (rename(from.c_str(), to.c_str()) != 0) return FailFromErrno(FALSE);
+    gLastError = ERROR_SUCCESS;
+    return TRUE;
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -155,8 +155,21 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER 
 BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 BOOL FlushFileBuffers(HANDLE file);
 BOOL DeleteFileW(LPCWSTR fileName);
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+// Renames a file (atomically over an existing one with
+// MOVEFILE_REPLACE_EXISTING; without it an existing target fails with
+// ERROR_ALREADY_EXISTS). Other flags are refused.
+BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 // Closes a handle that CreateFileW returned.
 BOOL CloseHandle(HANDLE object);
+
+namespace Platform {
+// Test hook of the stand-in, per thread: WriteFile writes at most budget
+// more bytes in all; then a write writes short and reports success (fail
+// false), or fails with ERROR_DISK_FULL after what still fitted (fail
+// true). A negative budget lifts the limit (the start state).
+void SetWriteBudget(int64_t budget, bool fail);
+}  // namespace Platform
 
 // ---- Threads -----------------------------------------------------------
 

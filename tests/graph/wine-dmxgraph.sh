@@ -43,5 +43,25 @@ for entry in mpeg2_ac3_lpcm.vob mpeg1_mp2.mpg pva_mpeg2_mp2.pva mpeg2_mp2.ts h26
   echo "$file: $pins pins"
   rm -rf "$out"
 done
+# "Indexing mode" 2 builds the index at connection (no .inx to load): the
+# pins deliver the same bytes as without it.
+for entry in mpeg2.m2v mpeg2_mp2.ts h264_ac3.m2ts audio.ac3:--stream-parser; do
+  file=${entry%%:*} option=
+  [ "$file" != "$entry" ] && option=${entry#*:}
+  plain=$(mktemp -d) indexed=$(mktemp -d)
+  DMX_WINE_TIMEOUT=120 "${run[@]}" "$exe" "Z:$data/$file" --out "Z:$plain" $option > "$plain/report.txt" 2>&1
+  status=$?
+  DMX_WINE_TIMEOUT=120 "${run[@]}" "$exe" "Z:$data/$file" --out "Z:$indexed" $option \
+    --setting "Indexing mode=2" > "$indexed/report.txt" 2>&1
+  indexedStatus=$?
+  if [ $status -ne 0 ] || [ $indexedStatus -ne 0 ]; then
+    echo "$file (indexing): exit"; cat "$indexed/report.txt"; failed=1
+  elif [ "$(cd "$plain" && sha256sum pin-*.es)" != "$(cd "$indexed" && sha256sum pin-*.es)" ]; then
+    echo "$file: the pins differ with indexing"; failed=1
+  else
+    echo "$file (indexing): same pins"
+  fi
+  rm -rf "$plain" "$indexed"
+done
 [ $failed -eq 0 ] && echo "dmxgraph under Wine: all files played" 
 exit $failed

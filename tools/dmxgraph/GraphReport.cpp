@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 
 #include "filter/MediaTypeGuids.h"
 
@@ -101,6 +102,12 @@ std::string FormatSummary(const CMediaType& type) {
 
 void WriteReport(std::ostream& out, const Result& result) {
     out << "format: " << (result.format.empty() ? "-" : result.format) << "\n";
+    if (result.duration >= 0) {
+        out << "duration: " << result.duration / 10000000 << "." << std::setw(7) << std::setfill('0')
+            << result.duration % 10000000 << std::setfill(' ') << " s\n";
+    } else {
+        out << "duration: -\n";
+    }
     for (size_t i = 0; i < result.pins.size(); ++i) {
         const PinResult& pin = result.pins[i];
         const CMediaType& type = pin.record.connected ? pin.record.connectionType

@@ -131,6 +131,15 @@ void ReadFormat(IBaseFilter* filter, Result* result) {
     }
 }
 
+// What the first output pin's seeking interface says the source lasts.
+int64_t DurationOf(const std::vector<IPin*>& pins) {
+    if (pins.empty()) return -1;
+    Ref<IMediaSeeking> seeking;
+    if (FAILED(pins.front()->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)))) return -1;
+    LONGLONG duration = 0;
+    return SUCCEEDED(seeking->GetDuration(&duration)) ? duration : -1;
+}
+
 std::vector<IPin*> OutputPins(IBaseFilter* filter) {
     std::vector<IPin*> pins;
     Ref<IEnumPins> list;
@@ -253,6 +262,7 @@ public:
                 }
             }
         }
+        result.duration = DurationOf(outputs_);
         if (!Step(result, "running", backend_->Run())) return result;
         LONG code = 0;
         HRESULT waited = backend_->Wait(options_.timeoutMs, &code);

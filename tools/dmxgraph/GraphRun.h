@@ -53,6 +53,9 @@ struct Result {
     std::string failed;  // the step that failed
     std::string format;  // "Stream type" by name
     bool usePTSAsMediaTime = false;
+    // IMediaSeeking::GetDuration of the first output pin (100 ns); -1 when
+    // no pin answers it.
+    int64_t duration = -1;
     std::vector<PinResult> pins;
     ReadCounters counters;
 };

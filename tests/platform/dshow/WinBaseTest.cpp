@@ -167,4 +167,72 @@ TEST_F(WinBaseFileTest, ReadOnlyHandleCannotWrite) {
 #endif
 }
 
+// Writes text as the whole content of path.
+void WriteWhole(const Platform::WString& path, const std::string& text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    ASSERT_TRUE(CloseHandle(file));
+}
+
+std::string ReadWhole(const Platform::WString& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "missing";
+    char buffer[64] = {};
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+    CloseHandle(file);
+    return std::string(buffer, read);
+}
+
+TEST_F(WinBaseFileTest, MoveFileExReplacesOnlyWhenAsked) {
+    const Platform::WString other = WidePath(dir_ / "other.bin");
+    WriteWhole(path_, "new");
+    WriteWhole(other, "old");
+    EXPECT_FALSE(MoveFileExW(path_.c_str(), other.c_str(), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(ReadWhole(other), "old");
+
+    EXPECT_TRUE(MoveFileExW(path_.c_str(), other.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(ReadWhole(other), "new");
+    EXPECT_EQ(ReadWhole(path_), "missing");
+
+    EXPECT_FALSE(MoveFileExW(path_.c_str(), other.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(MoveFileExW(other.c_str(), path_.c_str(), 0));  // to a free name without the flag
+    EXPECT_EQ(ReadWhole(path_), "new");
+}
+
+#ifndef _WIN32
+TEST_F(WinBaseFileTest, InjectedWriteBudgetWritesShortOrFails) {
+    struct Case {
+        bool fail;
+        BOOL result;
+        DWORD error;
+    };
+    for (const Case& c : {Case{false, TRUE, ERROR_SUCCESS}, Case{true, FALSE, ERROR_DISK_FULL}}) {
+        SCOPED_TRACE(c.fail ? "failing" : "short");
+        HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        Platform::SetWriteBudget(6, c.fail);
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file, "0123", 4, &written, nullptr));
+        EXPECT_EQ(written, 4u);
+        EXPECT_EQ(WriteFile(file, "456789", 6, &written, nullptr), c.result);
+        EXPECT_EQ(written, 2u);
+        if (!c.result) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_EQ(WriteFile(file, "x", 1, &written, nullptr), c.result);
+        EXPECT_EQ(written, 0u);
+        Platform::SetWriteBudget(-1, false);
+        EXPECT_TRUE(WriteFile(file, "ab", 2, &written, nullptr));
+        EXPECT_EQ(written, 2u);
+        EXPECT_TRUE(CloseHandle(file));
+        EXPECT_EQ(ReadWhole(path_), "012345ab");
+    }
+}
+#endif
+
 }  // namespace

@@ -1,0 +1,354 @@
+// The indexing pass over real bare video streams made by ffmpeg, through the
+// data parser's navigation loop and the source's own IAsyncReader: one entry
+// per frame, which in number order are ffprobe's frames (picture type,
+// packet position), timed by the display durations before them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <list>
+#include <optional>
+#include <sstream>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "config/DemuxerSettingIds.h"
+#include "navigation/InputStreamReader.h"
+#include "navigation/SRRoot.h"
+#include "navigation/SRStream.h"
+#include "navigation/index/IDXIndexator.h"
+#include "navigation/index/IDXStreamBase.h"
+#include "tests/filter/support/OpenHarness.h"
+#include "tests/support/TestData.h"
+
+namespace {
+
+// One row of NAME.frames.csv, in display order.
+struct Frame {
+    std::string pictType;
+    int64_t pktPos = 0;
+    int64_t repeatPict = 0;
+};
+
+std::vector<Frame> ReadFrames(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".frames.csv"));
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> columns;
+    for (std::istringstream header(line); std::getline(header, line, ',');) columns.push_back(line);
+    auto column = [&](const char* key) {
+        return static_cast<size_t>(std::find(columns.begin(), columns.end(), key) - columns.begin());
+    };
+    std::vector<Frame> frames;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        for (std::istringstream row(line + ","); std::getline(row, line, ',');) cells.push_back(line);
+        if (cells.size() < columns.size()) continue;
+        frames.push_back({cells[column("pict_type")], std::stoll(cells[column("pkt_pos")]),
+                          std::stoll(cells[column("repeat_pict")])});
+    }
+    return frames;
+}
+
+const char* TypeName(uint32_t type) {
+    switch (type) {
+    case DMX::IDXPictureType_I: return "I";
+    case DMX::IDXPictureType_P: return "P";
+    case DMX::IDXPictureType_B: return "B";
+    case DMX::IDXPictureType_IDR: return "I";  // ffprobe says I for both
+    default: return "?";
+    }
+}
+
+struct Case {
+    const char* name;
+    // The frame period where the stream record's estimate is not the rate
+    // ffprobe shows (0: the record's).
+    int64_t period = 0;
+};
+
+class BareVideoIndexTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BareVideoIndexTest, EntriesAreFfprobesFramesInNumberOrder) {
+    const std::string name = GetParam().name;
+    const std::vector<uint8_t> bytes = TestData::ReadFile(name);
+    OpenHarness::Opened opened(DMX::CLSID_MpegDemultiplexer, bytes, name);
+    ASSERT_TRUE(opened.Ready());
+    ASSERT_EQ(opened.Open(), S_OK);
+    DMX::SRRoot& root = *opened.Filter()->GetSRRoot();
+
+    DMX::IDXIndexator indexator;
+    SPL::ParserProcessorBase* loop = opened.Parser()->CreateNavigationParser(indexator.Listener());
+    ASSERT_NE(loop, nullptr);
+    ASSERT_EQ(indexator.Indexate(DMX::InputStreamReader(opened.Reader()), loop, 0, root), S_OK);
+
+    std::list<DMX::SRStream*> streams;
+    root.GetStreams(streams);
+    ASSERT_EQ(streams.size(), 1u);
+    DMX::SRStream* stream = streams.front();
+    const DMX::IDXStreamBase* index = stream->GetIndexStream();
+    ASSERT_NE(index, nullptr);
+    std::vector<DMX::UnitEntry> entries = index->Entries();
+    const std::vector<Frame> frames = ReadFrames(name);
+    ASSERT_EQ(entries.size(), frames.size()) << name;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const DMX::UnitEntry& a, const DMX::UnitEntry& b) { return a.number < b.number; });
+    const int64_t period = GetParam().period != 0 ? GetParam().period : stream->GetFrameDuration();
+    int64_t time = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(name + " frame " + std::to_string(k));
+        EXPECT_EQ(entries[k].number, k);
+        EXPECT_EQ(TypeName(entries[k].pictureType), frames[k].pictType);
+        EXPECT_EQ(entries[k].position, frames[k].pktPos);
+        // Durations are truncated per picture: allow 1 per picture before.
+        EXPECT_NEAR(static_cast<double>(entries[k].time), static_cast<double>(time), static_cast<double>(k) + 1);
+        time += period * (2 + frames[k].repeatPict) / 2;
+    }
+    // Decode order: every entry's distance leads back to an I picture (or
+    // to a leading B picture's previous group's I).
+    const std::vector<DMX::UnitEntry>& decoded = index->Entries();
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        ASSERT_LE(decoded[i].distance, i) << name << " entry " << i;
+        const uint32_t start = decoded[i - decoded[i].distance].pictureType;
+        EXPECT_TRUE(start == DMX::IDXPictureType_I || start == DMX::IDXPictureType_IDR)
+            << name << " entry " << i << " starts at type " << start;
+    }
+    // The registry's duration: the entries' span and one average entry more.
+    const int64_t span = entries.back().time - entries.front().time;
+    EXPECT_EQ(root.Settings().duration, span + span / static_cast<int64_t>(entries.size() - 1)) << name;
+    EXPECT_NEAR(static_cast<double>(root.Settings().duration), static_cast<double>(time), time * 0.02) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, BareVideoIndexTest,
+                         ::testing::Values(Case{"mpeg1.m1v"}, Case{"mpeg2.m2v"}, Case{"mpeg2_g12_bf2.m2v"},
+                                           Case{"mpeg2_interlaced.m2v"}, Case{"mpeg2_rff_interlaced.m2v"},
+                                           Case{"mpeg2_rff_progressive.m2v"}, Case{"mpeg2_closed_b.m2v"},
+                                           Case{"h264.264"}, Case{"h264_opengop.264"}, Case{"h264_picstruct.264"},
+                                           Case{"h264_interlaced.264"}, Case{"h264_bf0.264"},
+                                           Case{"mpeg4.m4v", 400000}, Case{"mpeg4_bf2.m4v", 400000},
+                                           Case{"h263_qcif.h263"}, Case{"h263_10s.h263"}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string n = info.param.name;
+                             std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
+                             return n;
+                         });
+
+}  // namespace
+
+namespace {
+
+// ffprobe's packets of one stream kind of NAME.probe.csv, in file order.
+struct ProbeRow {
+    std::string kind;
+    int stream = 0;
+    int64_t pts = DMX::TimeLine::kNone;  // 100 ns
+    int64_t pos = -1;
+    bool key = false;
+};
+
+std::vector<ProbeRow> ReadProbe(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".probe.csv"));
+    std::vector<ProbeRow> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        for (std::istringstream s(line); std::getline(s, line, ',');) f.push_back(line);
+        if (f.size() < 12 || f[0] != "packet") continue;
+        ProbeRow row{f[1], std::stoi(f[2])};
+        if (f[3] != "N/A") row.pts = ((std::stoll(f[3]) & ((int64_t{1} << 33) - 1)) * 2000 + 9) / 18;
+        if (f[10] != "N/A") row.pos = std::stoll(f[10]);
+        row.key = f[11].find('K') != std::string::npos;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Runs the pass over a committed file; the registry stays with the harness.
+struct Indexed {
+    explicit Indexed(const std::string& name, bool streamParser = false)
+        : bytes(TestData::ReadFile(name)),
+          opened(streamParser ? DMX::CLSID_StreamParser : DMX::CLSID_MpegDemultiplexer, bytes, name,
+                 OpenHarness::Source::Host) {}
+
+    HRESULT Run() {
+        if (!opened.Ready() || opened.Open() != S_OK) return E_FAIL;
+        DMX::IDXIndexator indexator;
+        SPL::ParserProcessorBase* loop = opened.Parser()->CreateNavigationParser(indexator.Listener());
+        if (loop == nullptr) return E_OUTOFMEMORY;
+        return indexator.Indexate(DMX::InputStreamReader(opened.Reader()), loop, 0,
+                                  *opened.Filter()->GetSRRoot());
+    }
+    std::list<DMX::SRStream*> Streams() {
+        std::list<DMX::SRStream*> streams;
+        opened.Filter()->GetSRRoot()->GetStreams(streams);
+        return streams;
+    }
+
+    std::vector<uint8_t> bytes;
+    OpenHarness::Opened opened;
+};
+
+struct MultiplexCase {
+    const char* name;
+};
+
+class MultiplexIndexTest : public ::testing::TestWithParam<MultiplexCase> {};
+
+TEST_P(MultiplexIndexTest, VideoEntriesAreFfprobesPacketsAndAudioSharesTheTimeLine) {
+    const std::string name = GetParam().name;
+    Indexed indexed(name);
+    ASSERT_EQ(indexed.Run(), S_OK) << name;
+    const std::vector<ProbeRow> probe = ReadProbe(name);
+    DMX::SRStream* video = nullptr;
+    DMX::SRStream* audio = nullptr;
+    // The audio records of a multiplex are packet records (not audio to
+    // IsAudio): the video builder is the one whose entries have types.
+    for (DMX::SRStream* s : indexed.Streams()) {
+        const std::vector<DMX::UnitEntry>& e = s->GetIndexStream()->Entries();
+        if (e.empty()) continue;
+        (e.front().pictureType != DMX::IDXPictureType_None ? video : audio) = s;
+    }
+    ASSERT_NE(video, nullptr) << name;
+    ASSERT_NE(audio, nullptr) << name;
+
+    std::vector<ProbeRow> videoRows;
+    for (const ProbeRow& r : probe) {
+        if (r.kind == "video") videoRows.push_back(r);
+    }
+    const std::vector<DMX::UnitEntry>& v = video->GetIndexStream()->Entries();
+    ASSERT_EQ(v.size(), videoRows.size()) << name;
+    for (size_t i = 0; i < v.size(); ++i) {
+        SCOPED_TRACE(name + " video entry " + std::to_string(i));
+        if (videoRows[i].pos >= 0) {
+            EXPECT_EQ(v[i].position, videoRows[i].pos);
+            EXPECT_EQ(v[i].timestamp, videoRows[i].pts);
+        } else {
+            // ffmpeg splits a packet of two planes without a position or a
+            // timestamp of its own for the second: one packet carried both.
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(v[i].position, v[i - 1].position);
+            EXPECT_EQ(v[i].timestamp, DMX::TimeLine::kNone);
+        }
+        const bool intra = v[i].pictureType == DMX::IDXPictureType_I || v[i].pictureType == DMX::IDXPictureType_IDR;
+        EXPECT_EQ(intra, videoRows[i].key);
+    }
+
+    // Audio: entries at the stream's packet positions; after the alignment
+    // the timestamp and the time differ by one value on both streams.
+    std::vector<int64_t> audioPositions;
+    for (const ProbeRow& r : probe) {
+        if (r.kind == "audio") audioPositions.push_back(r.pos);
+    }
+    const std::vector<DMX::UnitEntry>& a = audio->GetIndexStream()->Entries();
+    ASSERT_FALSE(a.empty());
+    std::optional<int64_t> difference;
+    for (const auto* entries : {&a, &v}) {
+        for (const DMX::UnitEntry& e : *entries) {
+            if (entries == &a) {
+                EXPECT_NE(std::find(audioPositions.begin(), audioPositions.end(), e.position), audioPositions.end())
+                    << name << " audio entry at " << e.position;
+            }
+            if (e.timestamp == DMX::TimeLine::kNone) continue;
+            if (!difference) difference = e.timestamp - e.time;
+            // Frame durations and timestamps are rounded apart: 1 ms.
+            EXPECT_NEAR(static_cast<double>(e.timestamp - e.time), static_cast<double>(*difference), 10000)
+                << name << " entry at " << e.position;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MultiplexIndexTest,
+                         ::testing::Values(MultiplexCase{"mpeg2_mp2.ts"}, MultiplexCase{"h264_aac.ts"},
+                                           MultiplexCase{"h264_ac3.m2ts"}, MultiplexCase{"mpeg4_mp2.vob"},
+                                           MultiplexCase{"h264_ac3.vob"}),
+                         [](const ::testing::TestParamInfo<MultiplexCase>& info) {
+                             std::string n = info.param.name;
+                             std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
+                             return n;
+                         });
+
+}  // namespace
+
+namespace {
+
+// Bare audio through the stream-parser variant: an entry per ffprobe packet
+// at its position, entry k at the sum of the first k frame durations (which
+// is ffprobe's pts of a bare stream, printed to the microsecond).
+class BareAudioIndexTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BareAudioIndexTest, EntriesAreFfprobesPacketsTimedByTheirDurations) {
+    const std::string name = GetParam();
+    Indexed indexed(name, true);
+    ASSERT_EQ(indexed.Run(), S_OK) << name;
+    const std::list<DMX::SRStream*> streams = indexed.Streams();
+    ASSERT_EQ(streams.size(), 1u);
+    const std::vector<DMX::UnitEntry>& entries = streams.front()->GetIndexStream()->Entries();
+
+    std::ifstream in(TestData::Path(name + ".probe.csv"));
+    std::vector<std::pair<int64_t, double>> packets;  // pos, pts in seconds
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        for (std::istringstream s(line); std::getline(s, line, ',');) f.push_back(line);
+        if (f.size() >= 11 && f[0] == "packet") packets.emplace_back(std::stoll(f[10]), std::stod(f[4]));
+    }
+    ASSERT_EQ(entries.size(), packets.size()) << name;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        SCOPED_TRACE(name + " frame " + std::to_string(k));
+        EXPECT_EQ(entries[k].number, k);
+        EXPECT_EQ(entries[k].position, packets[k].first);
+        EXPECT_EQ(entries[k].pictureType, DMX::IDXPictureType_None);
+        EXPECT_EQ(entries[k].distance, 0u);
+        // Each duration is whole 100 ns: up to 1 per frame, 5 for the print.
+        EXPECT_NEAR(static_cast<double>(entries[k].time), packets[k].second * 1e7, static_cast<double>(k) + 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BareAudioIndexTest,
+                         ::testing::Values("audio.mp2", "mp3_22050_64k_mono.mp3", "audio.ac3", "audio.aac"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string n = info.param;
+                             std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
+                             return n;
+                         });
+
+// A transport packet cut out of the video (mpeg2_mp2_drop.ts, made from
+// mpeg2_mp2.ts): every stream keeps the clean file's entries, those past the
+// gap 188 bytes lower, except at most the damaged picture's.
+TEST(DamagedIndexTest, ACutPacketCostsAtMostTheDamagedPicturesEntry) {
+    constexpr int64_t kGap = 28576;
+    Indexed clean("mpeg2_mp2.ts");
+    Indexed damaged("mpeg2_mp2_drop.ts");
+    ASSERT_EQ(clean.Run(), S_OK);
+    ASSERT_EQ(damaged.Run(), S_OK);
+    const std::list<DMX::SRStream*> cleanStreams = clean.Streams();
+    const std::list<DMX::SRStream*> damagedStreams = damaged.Streams();
+    ASSERT_EQ(cleanStreams.size(), damagedStreams.size());
+    using Key = std::tuple<int64_t, uint32_t, uint32_t>;  // position, number, type
+    auto keys = [](DMX::SRStream* s, bool shift) {
+        std::vector<Key> out;
+        for (const DMX::UnitEntry& e : s->GetIndexStream()->Entries()) {
+            out.emplace_back(shift && e.position > kGap ? e.position - 188 : e.position, e.number, e.pictureType);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto d = damagedStreams.begin();
+    int withEntries = 0;
+    for (DMX::SRStream* c : cleanStreams) {
+        const std::vector<Key> expected = keys(c, true);
+        const std::vector<Key> got = keys(*d++, false);
+        if (!expected.empty()) ++withEntries;
+        std::vector<Key> missing, extra;
+        std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
+        std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+        EXPECT_LE(missing.size(), 1u);
+        EXPECT_LE(extra.size(), 1u);
+    }
+    EXPECT_EQ(withEntries, 2);
+}
+
+}  // namespace
