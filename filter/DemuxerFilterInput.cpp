@@ -59,6 +59,7 @@ HRESULT DemuxerFilter::OnConnect(IPin* /*receivePin*/) {
     // Calls into the upstream filter: before the receive lock is taken. A
     // source without a file name leaves the names as they were.
     NameDefaultIndex();
+    ApplyIndexingMode();
     CAutoLock receive(&receiveLock_);
     receivePath_.SetAllocator(allocator);
     receivePath_.SetStage(stageOverride_ != nullptr ? stageOverride_ : &dispatcher_);

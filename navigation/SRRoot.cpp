@@ -5,7 +5,9 @@
 #include "navigation/SRProgram.h"
 #include "navigation/SRStream.h"
 #include "navigation/index/IDXStreamBase.h"
+#include "navigation/index/NavIDXIndexStream.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -15,10 +17,12 @@ namespace {
 
 constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
 
-// The duration an index builder's entries span: unknown until the index
-// builders keep entries.
-int64_t IndexDuration(const IDXStreamBase* /*index*/) {
-    return kNone;
+// The span of an index's entry times plus one average entry: the smallest
+// time among the first 102 entries to the largest among the last 100. Unknown
+// with fewer than two entries or times; saturates, since a loaded index may
+// hold any times.
+int64_t IndexDuration(const IDXStreamBase* index) {
+    return NavIDXIndexStream(index).GetDuration();
 }
 
 }  // namespace

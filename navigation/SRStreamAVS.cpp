@@ -1,4 +1,5 @@
 #include "navigation/SRStreamAVS.h"
+#include "navigation/index/IDXStreamAVS.h"
 
 #include "analysis/NavAnalyzeAVS.h"
 #include "analysis/NavScanerAVS.h"
@@ -12,6 +13,7 @@ SRStreamAVS::SRStreamAVS(const SPL::StreamIdentifier& streamId, uint32_t bitRate
     : SRStreamMachinery(streamId, SRStreamKind_AVS), detector(detector) {
     OwnBaseMembers(false, std::make_unique<NavAnalyzeAVS>(streamId, &units, this),
                    std::make_unique<NavScanerAVS>(streamId, &units));
+    OwnIndex(std::make_unique<IDXStreamAVS>(streamId));
     this->bitRate = bitRate;
 }
 

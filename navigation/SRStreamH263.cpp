@@ -1,4 +1,5 @@
 #include "navigation/SRStreamH263.h"
+#include "navigation/index/IDXStreamH263.h"
 
 #include "analysis/NavAnalyzeH263.h"
 #include "analysis/NavScanerH263.h"
@@ -10,6 +11,7 @@ SRStreamH263::SRStreamH263(const SPL::StreamIdentifier& streamId, uint32_t bitRa
     : SRStreamMachinery(streamId, SRStreamKind_MPEG4), detector(detector) {
     OwnBaseMembers(false, std::make_unique<NavAnalyzeH263>(streamId, &units, this),
                    std::make_unique<NavScanerH263>(streamId, &units));
+    OwnIndex(std::make_unique<IDXStreamH263>(streamId, this->detector));
     this->bitRate = bitRate;
 }
 

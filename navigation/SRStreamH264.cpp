@@ -7,7 +7,7 @@
 #include "config/SettingEnums.h"
 #include "navigation/SRBitrate.h"
 #include "navigation/SRRootSettings.h"
-#include "navigation/index/IDXStreamBase.h"
+#include "navigation/index/IDXStreamH264.h"
 
 namespace DMX {
 
@@ -15,7 +15,7 @@ SRStreamH264::SRStreamH264(const SPL::StreamIdentifier& streamId, uint32_t bitRa
                            const SPL_H264::H264StreamDescriptor& detector)
     : SRStreamMachinery(streamId, SRStreamKind_H264), detector(detector) {
     Own(std::make_unique<NavAnalyzeH264>(streamId, &units, this), std::make_unique<NavScanerH264>(streamId, &units),
-        std::make_unique<IDXStreamBase>(streamId),
+        std::make_unique<IDXStreamH264>(streamId, this->detector),
         std::make_unique<NavScanerCalculatorVideoH264<NavScanerCalculatorVideoBase<NavGopH264>>>(this, &units),
         std::make_unique<NavScanerCalculatorVideoH264<NavScanerCalculatorVideoBaseSpecial<NavGopH264>>>(this, &units));
     this->bitRate = bitRate;

@@ -1,4 +1,5 @@
 #include "navigation/SRStreamMPEG4.h"
+#include "navigation/index/IDXStreamMPEG4.h"
 
 #include "analysis/NavAnalyzeMPEG4.h"
 #include "analysis/NavScanerMPEG4.h"
@@ -23,6 +24,7 @@ SRStreamMPEG4::SRStreamMPEG4(const SPL::StreamIdentifier& streamId, uint32_t bit
     : SRStreamMachinery(streamId, SRStreamKind_MPEG4), vidObjLayer(detector.GetVidObjLayer()) {
     OwnBaseMembers(false, std::make_unique<NavAnalyzeMPEG4>(streamId, &units, this),
                    std::make_unique<NavScanerMPEG4>(streamId, &units));
+    OwnIndex(std::make_unique<IDXStreamMPEG4>(streamId, vidObjLayer));
     this->bitRate = bitRate;
 }
 

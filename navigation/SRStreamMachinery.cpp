@@ -64,6 +64,8 @@ void SRStreamMachinery::OwnBaseMembers(std::unique_ptr<NavScanerCalculator> calc
         std::make_unique<IDXStreamBase>(streamId), std::move(calculator));
 }
 
+void SRStreamMachinery::OwnIndex(std::unique_ptr<IDXStreamBase> index) { index_ = std::move(index); }
+
 void SRStreamMachinery::EstimateByTimestampSpan(int64_t length) {
     if (bitRate >= SRBitrate::kImplausibleRate) {
         bitRate = measuredBitRate != 0 ? measuredBitRate : SRBitrate::kFallbackRate;

@@ -39,6 +39,8 @@ protected:
     // The do-nothing analyser, scanner and index builder with the codec's
     // own calculator.
     void OwnBaseMembers(std::unique_ptr<NavScanerCalculator> calculator);
+    // The codec's own index builder in place of the one owned so far.
+    void OwnIndex(std::unique_ptr<IDXStreamBase> index);
 
     // The estimate MPEG-4, H.263, AVS and VC-1 share: an implausible declared
     // rate gives way to the measured one; the timestamp span's rate is used

@@ -1,4 +1,5 @@
 #include "navigation/SRStreamVC1.h"
+#include "navigation/index/IDXStreamVC1.h"
 
 #include "analysis/NavAnalyzeVC1.h"
 #include "analysis/NavScanerVC1.h"
@@ -9,6 +10,7 @@ SRStreamVC1::SRStreamVC1(const SPL::StreamIdentifier& streamId, uint32_t bitRate
     : SRStreamMachinery(streamId, SRStreamKind_VC1), frameDuration(frameDuration) {
     OwnBaseMembers(true, std::make_unique<NavAnalyzeVC1>(streamId, &units, this),
                    std::make_unique<NavScanerVC1>(streamId, &units));
+    OwnIndex(std::make_unique<IDXStreamVC1>(streamId, this->frameDuration));
     this->bitRate = bitRate;
 }
 

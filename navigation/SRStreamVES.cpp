@@ -7,7 +7,7 @@
 #include "config/SettingEnums.h"
 #include "navigation/SRBitrate.h"
 #include "navigation/SRRootSettings.h"
-#include "navigation/index/IDXStreamBase.h"
+#include "navigation/index/IDXStreamVES.h"
 
 namespace DMX {
 
@@ -26,7 +26,7 @@ SRStreamVES::SRStreamVES(const SPL::StreamIdentifier& streamId, uint32_t bitRate
                          const SPL_VES::VESStreamDetector& detector)
     : SRStreamMachinery(streamId, SRStreamKind_MPEGVideo), frameDuration(frameDuration), detector(detector) {
     Own(std::make_unique<NavAnalyzeVES>(streamId, &units, this), std::make_unique<NavScanerVES>(streamId, &units),
-        std::make_unique<IDXStreamBase>(streamId),
+        std::make_unique<IDXStreamVES>(streamId, this->detector),
         std::make_unique<NavScanerCalculatorVideoMpeg<NavScanerCalculatorVideoBase<NavGopMpeg>>>(this, &units),
         std::make_unique<NavScanerCalculatorVideoMpeg<NavScanerCalculatorVideoBaseSpecial<NavGopMpeg>>>(this, &units));
     this->bitRate = bitRate;
