@@ -174,8 +174,8 @@ TEST(NavIDXIndexStreamTest, BuildGop) {
         stream.entries[k].distance = distances[k];
     }
     // A hostile distance reaching before the first entry.
-    TestIndexStream far = TestIndexStream::Regular(3, 0, 400000);
-    far.entries[1].distance = 50;
+    TestIndexStream reaching = TestIndexStream::Regular(3, 0, 400000);
+    reaching.entries[1].distance = 50;
     struct Case {
         const TestIndexStream* stream;
         int32_t index;
@@ -192,7 +192,7 @@ TEST(NavIDXIndexStreamTest, BuildGop) {
         // The last group ends before the last entry unless that is the target.
         {&stream, 12, S_OK, "12", 12 * 188, 13 * 188},
         {&stream, 13, S_OK, "12 13", 12 * 188, 13 * 188},
-        {&far, 1, S_OK, "0 1", 0, 2 * 188},
+        {&reaching, 1, S_OK, "0 1", 0, 2 * 188},
         {&stream, 14, E_FAIL, "", kNone, kNone},
         {&stream, -1, E_FAIL, "", kNone, kNone},
     };
