@@ -168,9 +168,13 @@ protected:
     // Replaces *field with a copy of text; false (field unchanged) when
     // there is no memory.
     virtual bool CopyPath(BSTR* field, const OLECHAR* text);
-    // Load or save an index file.
+    // The index file of the connected source: path, or the source's name
+    // + ".inx" when path is empty. Read or written outside every lock; a
+    // load hands the entries over under the navigation lock.
     virtual HRESULT LoadIndex(const WCHAR* path);
     virtual HRESULT SaveIndex(const WCHAR* path);
+    // The source's name (kMaxPathChars units) and the index file's.
+    HRESULT IndexFileName(const WCHAR* path, WCHAR* source, Platform::WString& file);
     // One indexing pass over the whole source through a copy of reader; the
     // navigation manager is then told the source is indexed. E_OUTOFMEMORY
     // without a navigation loop, E_FAIL when the pass throws.

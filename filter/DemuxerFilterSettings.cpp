@@ -9,6 +9,7 @@
 #include "config/SettingsKeyPath.h"
 #include "filter/DemuxerFilter.h"
 #include "filter/HostProgramName.h"
+#include "navigation/index/IDXIndexReader10X.h"
 #include "navigation/index/IDXIndexator.h"
 
 namespace DMX {
@@ -159,9 +160,53 @@ HRESULT STDMETHODCALLTYPE DemuxerFilter::GetValue(const GUID* id, VARIANT* value
     return CModuleConfig::GetValue(id, value);
 }
 
-HRESULT DemuxerFilter::LoadIndex(const WCHAR* /*path*/) { return E_NOTIMPL; }
+HRESULT DemuxerFilter::IndexFileName(const WCHAR* path, WCHAR* source, Platform::WString& file) {
+    if (path == nullptr) return E_POINTER;
+    const HRESULT hr = GetSourceFileName(source);
+    if (FAILED(hr)) return hr;
+    try {
+        file = path[0] != 0 ? Platform::WString(path) : Platform::WString(source) + Platform::WideFromUtf8(".inx");
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
 
-HRESULT DemuxerFilter::SaveIndex(const WCHAR* /*path*/) { return E_NOTIMPL; }
+HRESULT DemuxerFilter::LoadIndex(const WCHAR* path) {
+    WCHAR source[kMaxPathChars];
+    Platform::WString file;
+    HRESULT hr = IndexFileName(path, source, file);
+    if (FAILED(hr)) return hr;
+    // Read outside every lock; the entries change hands under the
+    // navigation lock, which the seeks reading them hold.
+    IDXIndexReader10X reader(&srRoot_);
+    try {
+        hr = reader.Read(file.c_str());
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
+    if (FAILED(hr)) return hr;
+    NavManager* navigation = navManager_.get();
+    if (navigation != nullptr) navigation->Lock();
+    reader.Apply();
+    if (navigation != nullptr) {
+        navigation->SetIndexed(true);
+        navigation->Unlock();
+    }
+    return S_OK;
+}
+
+HRESULT DemuxerFilter::SaveIndex(const WCHAR* path) {
+    WCHAR source[kMaxPathChars];
+    Platform::WString file;
+    const HRESULT hr = IndexFileName(path, source, file);
+    if (FAILED(hr)) return hr;
+    try {
+        return IDXIndexReader10X(&srRoot_).Save(source, file.c_str());
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
 
 HRESULT DemuxerFilter::BuildIndex(const InputStreamReader& reader) {
     DataParser* parser = dispatcher_.GetDataParser();

@@ -16,7 +16,10 @@ namespace {
 
 constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
 
-// The duration of a stream's index entries; unknown without an index.
+// The span of an index's entry times plus one average entry: the smallest
+// time among the first 102 entries to the largest among the last 100. Unknown
+// without an index, or with fewer than two entries or times; saturates, since
+// a loaded index may hold any times.
 int64_t IndexDuration(const IDXStreamBase* index) {
     return index != nullptr ? NavIDXIndexStream(index).GetDuration() : kNone;
 }

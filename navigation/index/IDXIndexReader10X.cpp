@@ -268,7 +268,24 @@ bool IDXIndexReader10X::SeekTo(int64_t position) {
 }
 
 HRESULT IDXIndexReader10X::Load(const WCHAR* fileName) {
+    const HRESULT hr = Read(fileName);
+    if (SUCCEEDED(hr)) {
+        Apply();
+    }
+    return hr;
+}
+
+void IDXIndexReader10X::Apply() {
+    for (LoadedStream& stream : loaded_) {
+        stream.stream->GetIndexStream()->SetEntries(stream.entries);
+    }
+    loaded_.clear();
+    registry_->UpdateDurationFromIndex();
+}
+
+HRESULT IDXIndexReader10X::Read(const WCHAR* fileName) {
     Close();
+    loaded_.clear();
     if (registry_ == nullptr || fileName == nullptr || fileName[0] == 0) {
         return E_FAIL;
     }
@@ -304,11 +321,8 @@ HRESULT IDXIndexReader10X::Load(const WCHAR* fileName) {
     if (!read) {
         return E_FAIL;
     }
-    // Every stream was read and found: only now does any index change.
-    for (LoadedStream& stream : loaded) {
-        stream.stream->GetIndexStream()->SetEntries(stream.entries);
-    }
-    registry_->UpdateDurationFromIndex();
+    // Every stream was read and found: Apply hands them over.
+    loaded_ = std::move(loaded);
     return S_OK;
 }
 

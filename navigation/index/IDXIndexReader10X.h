@@ -51,11 +51,16 @@ public:
     // (nothing touched) when none has; the Win32 error of a failed create,
     // write or rename; E_FAIL for a short write.
     HRESULT Save(const WCHAR* sourceName, const WCHAR* fileName);
-    // Reads a 1.1 or 1.0 file and hands each stream its entries, then lets
-    // the registry take its duration from them. The Win32 error when the
-    // file cannot be opened; E_FAIL for anything malformed, truncated or
-    // naming a stream the registry does not have.
+    // Read, then Apply. The Win32 error when the file cannot be opened;
+    // E_FAIL for anything malformed, truncated or naming a stream the
+    // registry does not have.
     HRESULT Load(const WCHAR* fileName);
+    // Reads a 1.1 or 1.0 file and finds each stream header's stream; no
+    // stream's index changes (the caller may hold no lock).
+    HRESULT Read(const WCHAR* fileName);
+    // Hands each stream what Read found and lets the registry take its
+    // duration from the index (under the lock that guards the seeks).
+    void Apply();
     void Close();
 
     // The picture type of a 24-byte entry record's type text: "I" 1, "P" 2,
@@ -83,6 +88,7 @@ private:
     bool ReadStreams(int32_t declared, std::vector<LoadedStream>& out);
     bool ReadStream(std::vector<LoadedStream>& out);
 
+    std::vector<LoadedStream> loaded_;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     int64_t fileSize_ = 0;
     int64_t filePosition_ = 0;

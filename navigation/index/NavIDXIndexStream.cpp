@@ -38,7 +38,7 @@ int64_t NavIDXIndexStream::GetAverageDuration() const {
         return 0;
     }
     const int64_t span = TimeLine::Subtract(maxTime_, minTime_);
-    if (TimeLine::IsNone(span)) {
+    if (TimeLine::IsNone(span) || span < 0) {
         return 0;
     }
     return span / (count_ - 1);
@@ -49,7 +49,7 @@ int64_t NavIDXIndexStream::GetDuration() const {
         return TimeLine::kNone;
     }
     const int64_t span = TimeLine::Subtract(maxTime_, minTime_);
-    if (TimeLine::IsNone(span)) {
+    if (TimeLine::IsNone(span) || span < 0) {
         return TimeLine::kNone;
     }
     return TimeLine::Add(span, span / (count_ - 1));

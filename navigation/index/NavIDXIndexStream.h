@@ -37,10 +37,11 @@ public:
     const IDXIndexEntry* GetEntry(int32_t index) const;
 
     // (max - min) / (count - 1): one entry's average duration; 0 with fewer
-    // than two entries or an unknown range.
+    // than two entries or an unknown or negative range.
     int64_t GetAverageDuration() const;
     // The time the entries span plus one average entry; none (unknown) with
-    // fewer than two entries. Saturates instead of overflowing.
+    // fewer than two entries or a negative range. Saturates instead of
+    // overflowing.
     int64_t GetDuration() const;
 
     // The entry with the greatest time not above t, else (t before every

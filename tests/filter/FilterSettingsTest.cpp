@@ -175,8 +175,8 @@ TEST_F(FilterSettingsTest, APathThatCannotBeCopiedStaysPending) {
     ScopedVariant path;
     (*path).vt = VT_BSTR;
     (*path).bstrVal = SysAllocString(WSTR("Z:\\index\\movie.inx"));
-    // The save itself comes with the indexing code; the value is pending anyway.
-    EXPECT_EQ(filter->SetValue(&Id::IndexToSave, path.get()), E_NOTIMPL);
+    // Not connected, the save fails (no source to name); the value is pending anyway.
+    EXPECT_EQ(filter->SetValue(&Id::IndexToSave, path.get()), VFW_E_NOT_CONNECTED);
     filter->failCopies = true;
     EXPECT_EQ(filter->CommitChanges(nullptr), E_OUTOFMEMORY);
     DMX::EConfig copy(false);
@@ -273,7 +273,7 @@ TEST_F(FilterSettingsTest, IndexParametersAndAccessors) {
     ScopedVariant path;
     (*path).vt = VT_BSTR;
     (*path).bstrVal = SysAllocString(WSTR("Z:\\index\\a.inx"));
-    EXPECT_EQ(impl->SetValue(&Id::IndexToLoad, path.get()), E_NOTIMPL);  // no index code yet
+    EXPECT_EQ(impl->SetValue(&Id::IndexToLoad, path.get()), VFW_E_NOT_CONNECTED);  // no source yet
     EXPECT_FALSE(impl->Navigation()->IsIndexed());
 
     impl->SetStreamType(3);

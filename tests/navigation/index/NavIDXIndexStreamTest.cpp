@@ -62,6 +62,11 @@ TEST(NavIDXIndexStreamTest, TimeRangeAndDurations) {
     // 102 entries, so the minimum does not see it.
     TestIndexStream late = TestIndexStream::Regular(300, 0, 400000);
     late.entries[150].time = -5;
+    // The first 102 entries later than the last 100: a negative span.
+    TestIndexStream backwards = TestIndexStream::Regular(300, 0, 1);
+    for (int k = 0; k < 102; ++k) {
+        backwards.entries[static_cast<size_t>(k)].time = 1'000'000'000 + k;
+    }
     // Any times a loaded file may hold: the span saturates to unknown.
     const Case cases[] = {
         {"50 entries 400000 apart", TestIndexStream::Regular(50, 0, 400000), 0, 49 * 400000, 20000000, 400000},
@@ -71,6 +76,7 @@ TEST(NavIDXIndexStreamTest, TimeRangeAndDurations) {
         {"span beyond 64 bits", WithTimes({kMin, 0, kNone - 1}), kMin, kNone - 1, kNone, 0},
         {"unknown last time", WithTimes({0, kNone}), 0, kNone, kNone, 0},
         {"sum saturates", WithTimes({0, kNone - 2}), 0, kNone - 2, kNone, kNone - 2},
+        {"last times before the first", backwards, 1'000'000'000, 299, kNone, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +174,8 @@ TEST(NavIDXIndexStreamTest, BuildGop) {
         stream.entries[k].distance = distances[k];
     }
     // A hostile distance reaching before the first entry.
-    TestIndexStream far = TestIndexStream::Regular(3, 0, 400000);
-    far.entries[1].distance = 50;
+    TestIndexStream reaching = TestIndexStream::Regular(3, 0, 400000);
+    reaching.entries[1].distance = 50;
     struct Case {
         const TestIndexStream* stream;
         int32_t index;
@@ -186,7 +192,7 @@ TEST(NavIDXIndexStreamTest, BuildGop) {
         // The last group ends before the last entry unless that is the target.
         {&stream, 12, S_OK, "12", 12 * 188, 13 * 188},
         {&stream, 13, S_OK, "12 13", 12 * 188, 13 * 188},
-        {&far, 1, S_OK, "0 1", 0, 2 * 188},
+        {&reaching, 1, S_OK, "0 1", 0, 2 * 188},
         {&stream, 14, E_FAIL, "", kNone, kNone},
         {&stream, -1, E_FAIL, "", kNone, kNone},
     };
