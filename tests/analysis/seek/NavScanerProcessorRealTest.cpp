@@ -96,6 +96,79 @@ TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
     }
 }
 
+// Reverse play from the end: each step lists the group before, the first
+// one twice, then the start of the file stops it; the method stays.
+TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
+    const RealCase& c = GetParam();
+    const Oracle o(c.name, c.h264);
+    ScanSource source(c.name);
+    ASSERT_NE(source.Leader(), nullptr);
+    source.Settings().h264SliceTest = c.sliceTest;
+    const uint32_t method = source.Settings().seekMethod;
+    const int n = static_cast<int>(o.groups.size());
+    const DMX::SRSeekResult& r = source.Leader()->seekResult;
+    ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts)), S_OK);
+    // A program stream's groups start at PES packets ffprobe does not give:
+    // there each step must start before the last.
+    const auto groupStart = [&](int k) {
+        if (!o.positionsKnown) return kNone;
+        return k == 0 && !c.h264 ? 0 : o.GroupStart(k);
+    };
+    if (o.positionsKnown) {
+        EXPECT_EQ(r.groupStartPosition, groupStart(n - 1));
+    }
+    int64_t before = r.groupStartPosition;
+    if (o.positionsKnown) {
+        for (int k = n - 2; k >= 0; --k) {
+            SCOPED_TRACE("step to group " + std::to_string(k));
+            ASSERT_EQ(source.Step(), S_OK);
+            EXPECT_EQ(r.groupStartPosition, groupStart(k));
+            EXPECT_EQ(r.stepping, 0);
+        }
+        before = r.groupStartPosition;
+    } else {
+        // Each step starts before the last, down to byte 0.
+        int steps = 0;
+        for (; steps < n && before != 0; ++steps) {
+            ASSERT_EQ(source.Step(), S_OK);
+            EXPECT_LT(r.groupStartPosition, before);
+            before = r.groupStartPosition;
+        }
+        EXPECT_EQ(before, 0);
+        EXPECT_GE(steps, n - 2);
+    }
+    ASSERT_EQ(source.Step(), S_OK);
+    EXPECT_EQ(r.groupStartPosition, before);
+    EXPECT_EQ(r.stepping, 1);
+    EXPECT_EQ(source.Step(), VFW_E_NOT_FOUND);
+    EXPECT_EQ(source.Settings().seekMethod, method);
+    // A seek after it still searches by the method the source opened with.
+    ASSERT_EQ(source.Seek(source.AtTime(0)), S_OK);
+    EXPECT_EQ(source.Settings().seekMethod, method);
+    EXPECT_EQ(source.Settings().nextGroupStepping, 0);
+}
+
+// Seek and step at once: the step starts from the seek's group, not from
+// where earlier steps had got to.
+TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
+    const RealCase& c = GetParam();
+    const Oracle o(c.name, c.h264);
+    const int n = static_cast<int>(o.groups.size());
+    if (n < 3) GTEST_SKIP() << "needs three groups";
+    ScanSource source(c.name);
+    source.Settings().h264SliceTest = c.sliceTest;
+    ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts)), S_OK);
+    ASSERT_EQ(source.Step(), S_OK);
+    const int64_t start = source.Multiplex() ? source.ProgramStart() : o.firstPts;
+    const DMX::NavSeekPosition target = source.AtTime(o.decode[o.groups[2].front()].pts - start);
+    ASSERT_EQ(source.Seek(target), S_OK);
+    ASSERT_EQ(source.Step(), S_OK);
+    const int64_t groupOne = source.Leader()->seekResult.groupStartPosition;
+    ASSERT_EQ(source.Step(), S_OK);
+    ASSERT_EQ(source.SeekAndStep(target), S_OK);
+    EXPECT_EQ(source.Leader()->seekResult.groupStartPosition, groupOne);
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorReal,
                          testing::Values(RealCase{"mpeg2_mp2_30s.ts", false, 1}, RealCase{"mpeg2_mp2_30s.vob", false, 1},
                                          RealCase{"mpeg1_mp2.mpg", false, 1}, RealCase{"h264_aac_30s.ts", true, 1},
