@@ -175,3 +175,45 @@ INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorReal,
                                          RealCase{"h264_aac.ts", true, 1}, RealCase{"h263_cif.h263", false, 1}));
 
 }  // namespace
+
+namespace {
+
+struct FollowCase {
+    const char* name;
+    int audioIndex;  // ffprobe's index of the stream checked
+};
+void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanProcessorFollowers : public testing::TestWithParam<FollowCase> {};
+
+// A stream known by its PES packets restarts at its last packet whose time is
+// at or before the leader's target time.
+TEST_P(ScanProcessorFollowers, RestartAtTheLastPacketAtOrBeforeTheTargetTime) {
+    const FollowCase& c = GetParam();
+    ScanSource source(c.name, {}, true);
+    const std::vector<PesScan::Packet> packets = PesScan::ProbePackets(c.name, c.audioIndex);
+    ASSERT_GT(packets.size(), 10u);
+    DMX::SRStream* audio = nullptr;
+    for (DMX::SRStream* s : source.Streams()) {
+        if (!s->streamId.IsVideo()) audio = s;
+    }
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(source.Leader(), nullptr);
+    for (const int64_t t : {int64_t{0}, int64_t{30'000'000}, int64_t{121'000'000}, int64_t{190'000'000}}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(source.Seek(source.AtTime(t)), S_OK);
+        const int64_t time = source.Leader()->seekResult.targetTime;
+        ASSERT_NE(time, kNone);
+        int64_t expected = packets.front().position;
+        for (const PesScan::Packet& p : packets) {
+            if (p.time <= time) expected = std::max(expected, p.position);
+        }
+        EXPECT_EQ(audio->seekResult.startPosition, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorFollowers,
+                         testing::Values(FollowCase{"mpeg2_mp2_30s.ts", 1},
+                                         FollowCase{"mpeg2_mp2_30s.vob", 1}));
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "config/SettingEnums.h"
 #include "navigation/InputStreamReader.h"
 #include "navigation/SRProgram.h"
+#include "navigation/SRStreamPES.h"
 #include "tests/navigation/RegistryFeed.h"
 #include "tests/navigation/support/NavTestLoops.h"
 #include "tests/support/TestData.h"
@@ -49,7 +50,7 @@ uint32_t StreamTypeOf(NavTest::Kind kind) {
 
 }  // namespace
 
-ScanSource::ScanSource(const std::string& name, std::vector<uint8_t> bytes)
+ScanSource::ScanSource(const std::string& name, std::vector<uint8_t> bytes, bool pesAudio)
     : bytes_(bytes.empty() ? TestData::ReadFile(name) : std::move(bytes)) {
     const NavTest::SourceKind kind = NavTest::KindOf(name);
     multiplex_ = kind.kind == NavTest::Kind::Transport || kind.kind == NavTest::Kind::Program ||
@@ -60,6 +61,17 @@ ScanSource::ScanSource(const std::string& name, std::vector<uint8_t> bytes)
         RegistryFeed::Register(root_, RegistryFeed::ReadProgramStream(bytes_));
     } else if (DMX::SRStream* record = BareRecord(kind.kind, bytes_)) {
         root_.AddStream(record);
+    }
+    if (pesAudio) {
+        for (DMX::SRProgram* program : root_) {
+            for (DMX::SRStream*& s : *program) {
+                if (!s->IsAudio()) continue;
+                auto* pes = new DMX::SRStreamPES(s->streamId, s->bitRate);
+                pes->program = program;
+                delete s;
+                s = pes;
+            }
+        }
     }
     std::list<DMX::SRStream*> records;
     root_.GetStreams(records);
