@@ -217,3 +217,48 @@ INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorFollowers,
                                          FollowCase{"mpeg2_mp2_30s.vob", 1}));
 
 }  // namespace
+
+namespace {
+
+class ScanProcessorDiscontinuity : public testing::TestWithParam<RealCase> {};
+
+void ExpectSameResult(const DMX::SRSeekResult& r, const DMX::SRSeekResult& e) {
+    EXPECT_EQ(r.startPosition, e.startPosition);
+    EXPECT_EQ(r.targetPosition, e.targetPosition);
+    EXPECT_EQ(r.targetTime, e.targetTime);
+    EXPECT_EQ(List(r), List(e));
+}
+
+// Two halves whose first one's timestamps lie 20 s later: a seek by time
+// finds the step back, drops the method to 0 and starts over by position at
+// the target's byte form, as a seek by position from the start gives it;
+// later seeks stay by position.
+TEST_P(ScanProcessorDiscontinuity, ATimeSeekFallsBackToThePositionResult) {
+    const RealCase& c = GetParam();
+    ScanSource source(c.name);
+    ScanSource byPosition(c.name);
+    ASSERT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Timestamps);
+    byPosition.Settings().seekMethod = DMX::NavSeekMethod_Position;
+    for (const int64_t t : {int64_t{30'000'000}, int64_t{1'000'000}, int64_t{90'000'000}}) {
+        SCOPED_TRACE(t);
+        const DMX::NavSeekPosition target = source.AtTime(t);
+        ASSERT_NE(target.bytePosition, kNone);
+        ASSERT_EQ(source.Seek(target), S_OK);
+        EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Position);
+        ASSERT_EQ(byPosition.Seek(target), S_OK);
+        ExpectSameResult(source.Leader()->seekResult, byPosition.Leader()->seekResult);
+    }
+    // Always-PTS navigation with usable timestamps: the seek searches by
+    // time first, falls back the same way, and leaves the method at 1.
+    source.Settings().alwaysPTSNavigation = 1;
+    const DMX::NavSeekPosition target = source.AtTime(60'000'000);
+    ASSERT_EQ(source.Seek(target), S_OK);
+    EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Timestamps);
+    ASSERT_EQ(byPosition.Seek(target), S_OK);
+    ExpectSameResult(source.Leader()->seekResult, byPosition.Leader()->seekResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorDiscontinuity,
+                         testing::Values(RealCase{"mpeg2_mp2_disc.ts", false, 1}, RealCase{"h264_aac_disc.ts", true, 1}));
+
+}  // namespace
