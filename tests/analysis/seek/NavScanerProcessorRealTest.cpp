@@ -262,3 +262,28 @@ INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorDiscontinuity,
                          testing::Values(RealCase{"mpeg2_mp2_disc.ts", false, 1}, RealCase{"h264_aac_disc.ts", true, 1}));
 
 }  // namespace
+
+namespace {
+
+// The calculators' windows follow the bit rate: below 8 or 200 bit/s they
+// shrink to nothing, at 40 Mbit/s they are wide. Either way the scan ends on
+// the same groups, and the round guard does not cut a long scan short.
+TEST(ScanProcessorBitRates, TinyAndWideWindowsFindTheSameGroups) {
+    const char* name = "mpeg2_mp2_30s.ts";
+    const Oracle o(name, false);
+    for (const uint32_t rate : {0u, 7u, 150u, 40'000'000u}) {
+        SCOPED_TRACE(rate);
+        ScanSource source(name);
+        const uint32_t opened = source.Settings().bitRate;
+        source.Settings().bitRate = rate;
+        for (const int pick : {5, 40}) {
+            const int64_t pts = o.decode[o.groups[pick].front()].pts;
+            const HRESULT r = source.Seek(source.AtTime(pts - source.ProgramStart()));
+            ASSERT_EQ(r, S_OK);
+            ExpectLeader(source, o, o.AtTime(pts), true);
+        }
+        source.Settings().bitRate = opened;
+    }
+}
+
+}  // namespace
