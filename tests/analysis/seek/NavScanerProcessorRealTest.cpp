@@ -287,3 +287,29 @@ TEST(ScanProcessorBitRates, TinyAndWideWindowsFindTheSameGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScanProcessorTimeCodes : public testing::TestWithParam<const char*> {};
+
+// Bare MPEG video whose bit-rate estimate agrees with its time codes seeks
+// by them: target 0 takes the first group, a time past the last group's
+// running time the last group.
+TEST_P(ScanProcessorTimeCodes, TheEstimateChoosesTimeCodesAndTheEndsHold) {
+    const char* name = GetParam();
+    const Oracle o(name, false);
+    ScanSource source(name);
+    ASSERT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_TimeCodes);
+    const DMX::SRSeekResult& r = source.Leader()->seekResult;
+    ASSERT_EQ(source.Seek(source.AtTime(0)), S_OK);
+    EXPECT_EQ(r.startPosition, 0);
+    EXPECT_EQ(r.targetPosition, o.decode.front().pos);
+    ASSERT_EQ(source.Seek(source.AtTime(3'600'000'000)), S_OK);
+    EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_TimeCodes);
+    EXPECT_EQ(r.groupStartPosition, o.GroupStart(static_cast<int>(o.groups.size()) - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorTimeCodes,
+                         testing::Values("mpeg2_g12_bf2.m2v", "mpeg2_timecode_10s.m2v"));
+
+}  // namespace

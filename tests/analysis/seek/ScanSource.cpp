@@ -32,7 +32,7 @@ DMX::SRStream* BareRecord(NavTest::Kind kind, const std::vector<uint8_t>& bytes)
     }
 }
 
-uint32_t StreamTypeOf(NavTest::Kind kind) {
+uint32_t StreamTypeOf(NavTest::Kind kind, const std::string& name) {
     using namespace ZM_COMMON;
     switch (kind) {
     case NavTest::Kind::Transport:
@@ -41,10 +41,16 @@ uint32_t StreamTypeOf(NavTest::Kind kind) {
         return ST_PROGRAM;
     case NavTest::Kind::System:
         return ST_SYSTEM;
+    case NavTest::Kind::MpegVideo:
+        return name.ends_with(".m1v") ? ST_MPEG1_VIDEO : ST_MPEG2_VIDEO;
     case NavTest::Kind::H264:
-        return 8;
+        return ST_H264_VIDEO;
+    case NavTest::Kind::Mpeg4:
+        return ST_MPEG4_VIDEO;
+    case NavTest::Kind::H263:
+        return ST_H263_VIDEO;
     default:
-        return 2;
+        return 0;
     }
 }
 
@@ -95,7 +101,7 @@ ScanSource::ScanSource(const std::string& name, std::vector<uint8_t> bytes, bool
 
     DMX::SRRootSettings& settings = root_.Settings();
     settings.timestampsUsable = multiplex_ ? 1 : 0;
-    settings.streamType = StreamTypeOf(kind.kind);
+    settings.streamType = StreamTypeOf(kind.kind, name);
     settings.sourceLength = Length();
     settings.seekMethod = multiplex_ ? DMX::NavSeekMethod_Timestamps : DMX::NavSeekMethod_Position;
     DMX::EConfig config(false);
