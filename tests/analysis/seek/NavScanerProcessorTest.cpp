@@ -96,11 +96,12 @@ protected:
         parser_.Close();
         reader_->Release();
     }
-    ScriptStream* Add(uint8_t streamId, uint32_t pid) {
+    // Into root (null: the fixture's).
+    ScriptStream* Add(uint8_t streamId, uint32_t pid, DMX::SRRoot* root = nullptr) {
         SPL::StreamIdentifier id;
         id.Set(1, streamId, 0, pid, 1);
         auto* s = new ScriptStream(id);
-        root_.AddStream(s);
+        (root != nullptr ? *root : root_).AddStream(s);
         return s;
     }
     static DMX::NavSeekPosition AtTime(int64_t t) {
@@ -187,19 +188,30 @@ TEST_F(NavScanerProcessorTest, AnEmptyRegistryOrNoVideoStreamForAStepFails) {
     EXPECT_EQ(Settings().nextGroupStepping, 1);
 }
 
+// The leader's or a follower's window below 0: parsing starts at byte 0,
+// and every stream's scanner is told of the range.
 TEST_F(NavScanerProcessorTest, AWindowBelowZeroParsesFromTheStartAndEveryScannerIsToldOfIt) {
-    ScriptStream* video = Add(0xE0, 0x100);
-    ScriptStream* audio = Add(0xC0, 0x101);
-    video->calculator.lead = Range(-5000, 100000);
-    DMX::NavScanerProcessor processor(&root_, &parser_);
-    ASSERT_EQ(processor.Seek(AtTime(0)), S_OK);
-    EXPECT_EQ(video->scanner.begins, std::vector<int64_t>{0});
-    EXPECT_EQ(audio->scanner.begins, std::vector<int64_t>{0});
-    ASSERT_FALSE(reader_->reads.empty());
-    EXPECT_EQ(reader_->reads.front().position, 0);
-    // What was parsed is marked: a marker at 0 and one where the range closed.
-    EXPECT_TRUE(video->units.count(0));
-    EXPECT_GT(video->units.size(), 1u);
+    for (const bool follower : {false, true}) {
+        SCOPED_TRACE(follower ? "follower" : "leader");
+        DMX::SRRoot root(nullptr);
+        ScriptStream* video = Add(0xE0, 0x100, &root);
+        ScriptStream* audio = Add(0xC0, 0x101, &root);
+        ScriptStream* other = Add(0xC1, 0x102, &root);
+        (follower ? audio->calculator.follow : video->calculator.lead) = Range(-5000, 70000);
+        reader_->reads.clear();
+        DMX::NavScanerProcessor processor(&root, &parser_);
+        ASSERT_EQ(processor.Seek(AtTime(0)), S_OK);
+        for (ScriptStream* s : {video, audio, other}) EXPECT_EQ(s->scanner.begins, std::vector<int64_t>{0});
+        ASSERT_FALSE(reader_->reads.empty());
+        EXPECT_EQ(reader_->reads.front().position, 0);
+        // What was parsed is marked: a marker at 0 and one where it closed.
+        EXPECT_TRUE(video->units.count(0));
+        EXPECT_GT(video->units.size(), 1u);
+        if (follower) {
+            // Asked before the parse, after the parse steps, and once more.
+            EXPECT_GE(audio->calculator.at.size(), 3u);
+        }
+    }
 }
 
 // The seek method at the start, the leader's failure, and what comes of it.
@@ -347,19 +359,6 @@ TEST_F(NavScanerProcessorTest, AFollowerRepeatingAnUnknownRangeFails) {
     DMX::NavScanerProcessor processor(&root_, &parser_);
     EXPECT_EQ(processor.Seek(AtTime(0)), E_FAIL);
     EXPECT_EQ(audio->calculator.at.size(), 2u);
-}
-
-TEST_F(NavScanerProcessorTest, AFollowerParsesItsRangeAndEveryScannerRecords) {
-    Add(0xE0, 0x100);
-    ScriptStream* audio = Add(0xC0, 0x101);
-    ScriptStream* other = Add(0xC1, 0x102);
-    audio->calculator.follow = Range(-10, 70000);
-    DMX::NavScanerProcessor processor(&root_, &parser_);
-    ASSERT_EQ(processor.Seek(AtTime(0)), S_OK);
-    EXPECT_EQ(audio->scanner.begins, std::vector<int64_t>{0});
-    EXPECT_EQ(other->scanner.begins, std::vector<int64_t>{0});
-    // Asked before the parse, after each parse step, and once more.
-    EXPECT_GE(audio->calculator.at.size(), 3u);
 }
 
 TEST_F(NavScanerProcessorTest, SeekAndStepResetsTheCalculatorsBetweenWithSteppingOn) {

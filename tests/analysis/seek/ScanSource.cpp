@@ -143,13 +143,4 @@ DMX::NavSeekPosition ScanSource::AtTime(int64_t mediaTime) const {
     return target;
 }
 
-DMX::NavSeekPosition ScanSource::AtByte(int64_t position) const {
-    DMX::NavSeekPosition target;
-    target.unit = DMX::NavTimeUnit_Byte;
-    target.bytePosition = position;
-    DMX::SRStream* leader = Leader();
-    target.ConvertUnits(leader != nullptr ? leader->GetFrameDuration() : 0, root_.Settings().bitRate);
-    return target;
-}
-
 }  // namespace VideoSeek

@@ -35,7 +35,6 @@ public:
     // A target in media time (100 ns from the program start), its other
     // forms from the leader's frame duration and the source's bit rate.
     DMX::NavSeekPosition AtTime(int64_t mediaTime) const;
-    DMX::NavSeekPosition AtByte(int64_t position) const;
 
     DMX::SRRoot& Root() { return root_; }
     DMX::SRRootSettings& Settings() { return root_.Settings(); }
