@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -389,6 +391,36 @@ TEST_F(NavScanerProcessorTest, AParserFailureEndsTheScanAndUnsubscribes) {
     reader_->failFrom = 0;
     DMX::NavScanerProcessor processor(&root_, &parser_);
     EXPECT_TRUE(FAILED(processor.Seek(AtTime(0))));
+    EXPECT_TRUE(parser_.GetSubscribers().empty());
+}
+
+// The processor's lock serialises its entry points: a seek and a
+// seek-and-step from two threads never run a calculator at the same time.
+TEST_F(NavScanerProcessorTest, ThreadsAreSerialisedByTheLock) {
+    ScriptStream* video = Add(0xE0, 0x100);
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    video->calculator.lead = [&](int, int64_t*, int64_t*) {
+        const int now = ++inside;
+        most = std::max(most.load(), now);
+        std::this_thread::yield();
+        --inside;
+        return S_FALSE;
+    };
+    DMX::NavScanerProcessor processor(&root_, &parser_);
+    std::atomic<int> failures{0};
+    const auto run = [&](bool step) {
+        for (int i = 0; i < 200; ++i) {
+            const HRESULT r = step ? processor.SeekAndScanVideoStreams(AtTime(i)) : processor.Seek(AtTime(i));
+            if (r != S_OK) ++failures;
+        }
+    };
+    std::thread a(run, false);
+    std::thread b(run, true);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(most, 1);
     EXPECT_TRUE(parser_.GetSubscribers().empty());
 }
 
