@@ -48,8 +48,10 @@ uint32_t SaturateRate(int64_t rate) {
 NavManager::NavManager(NavFilter* filter, LPUNKNOWN outer, CCritSec* filterLock, HRESULT* result)
     : CUnknown("Navigation manager", outer, result),
       filter_(filter),
-      filterLock_(filterLock),
-      seeking_(new (std::nothrow) NavSeekImpl(this, outer, filterLock)) {}
+      filterLock_(filterLock) {
+    // Last: the seeking object asks this manager at once.
+    seeking_.reset(new (std::nothrow) NavSeekImpl(this, outer, filterLock));
+}
 
 NavManager::~NavManager() {
     seeking_.reset();
