@@ -2,6 +2,8 @@
 
 #include "analysis/NavAnalyzeMPEG4.h"
 #include "analysis/NavScanerMPEG4.h"
+#include "analysis/seek/NavScanerCalculatorVideoMPEG4.h"
+#include "navigation/index/IDXStreamBase.h"
 
 #include <limits>
 
@@ -21,8 +23,8 @@ uint32_t GetMPEG4FrameDuration(const SPL_MPEG4::MPEG4HdrVidObjLayer& layer) {
 SRStreamMPEG4::SRStreamMPEG4(const SPL::StreamIdentifier& streamId, uint32_t bitRate,
                              const SPL_MPEG4::MPEG4StreamDescriptor& detector)
     : SRStreamMachinery(streamId, SRStreamKind_MPEG4), vidObjLayer(detector.GetVidObjLayer()) {
-    OwnBaseMembers(false, std::make_unique<NavAnalyzeMPEG4>(streamId, &units, this),
-                   std::make_unique<NavScanerMPEG4>(streamId, &units));
+    Own(std::make_unique<NavAnalyzeMPEG4>(streamId, &units, this), std::make_unique<NavScanerMPEG4>(streamId, &units),
+        std::make_unique<IDXStreamBase>(streamId), std::make_unique<NavScanerCalculatorVideoMPEG4>(this, &units));
     this->bitRate = bitRate;
 }
 

@@ -328,9 +328,11 @@ TEST(SRRootTest, RecordKinds) {
         ASSERT_NE(plain, nullptr) << row.name;
         int64_t start = 0;
         int64_t end = 0;
-        // The PES, MPEG video and H.264 calculators find nothing to seek to
-        // in the empty collection.
-        const HRESULT done = name == "PES" || name == "MPEG video" || name == "H.264" ? E_FAIL : S_FALSE;
+        // The PES and video codec calculators find nothing to seek to in the
+        // empty collection.
+        const bool own = name == "PES" || name == "MPEG video" || name == "H.264" || name == "MPEG-4" ||
+                         name == "H.263" || name == "VC-1";
+        const HRESULT done = own ? E_FAIL : S_FALSE;
         EXPECT_EQ(plain->CalculateScanRange(&start, &end), done) << row.name;
         owner.positionCallbacks = true;
         EXPECT_EQ(s.GetCalculator() != plain, row.lookupCalculator) << row.name;
