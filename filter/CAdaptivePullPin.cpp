@@ -249,6 +249,16 @@ bool CAdaptivePullPin::Halting(HRESULT hr) {
     return state_ != kRunning || CheckRequest(nullptr) || hr == VFW_E_NOT_COMMITTED;
 }
 
+bool CAdaptivePullPin::SitOutFlush() {
+    // The flusher may also be our own Seek, which pauses the thread before
+    // it ends the flush: the halt is seen here and ends the wait.
+    while (Flushing()) {
+        if (Halting(S_OK)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return !Halting(S_OK);
+}
+
 bool CAdaptivePullPin::EndPass() {
     endReached_ = true;
     if (EndOfStream() == S_OK) {
@@ -337,6 +347,11 @@ bool CAdaptivePullPin::Pass() {
             hr = E_UNEXPECTED;
         }
         sample->Release();
+        if (hr == kFlushing) {
+            if (!SitOutFlush()) return false;
+            first = true;  // what came before the flush was dropped
+            continue;
+        }
         if (hr == S_FALSE) {
             return false;
         }

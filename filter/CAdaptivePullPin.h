@@ -19,7 +19,10 @@
 //  3. A read failure ends the pass with EndOfStream after the bytes read.
 //     Other failures (Length, GetBuffer, Receive) end the loop with
 //     OnError. Failures caused by our own pause or stop, and Receive's
-//     S_FALSE, end it quietly.
+//     S_FALSE, end it quietly. Receive's kFlushing (the receiver is being
+//     flushed by someone else) drops that buffer: the pass waits until the
+//     flush is over and goes on with the next one, marked as a
+//     discontinuity; our own pause or stop ends the wait quietly.
 //  4. EndOfStream answering S_OK ends the loop; another answer starts a new
 //     pass only when a Seek has cleared the end-reached flag meanwhile.
 //  5. Locks: the caller's outer lock (OuterLock, the filter's) comes first;
@@ -55,6 +58,9 @@ public:
     // EndFlush), paused, moved and run again.
     HRESULT Seek(REFERENCE_TIME start, REFERENCE_TIME stop, bool restart);
 
+    // Receive's answer while the receiver is flushing (a success code).
+    static constexpr HRESULT kFlushing = 2;
+
     IAsyncReader* GetReader() const { return reader_; }
     IMemAllocator* GetAllocator() const { return allocator_; }
     bool IsEndReached() const { return endReached_.load(); }
@@ -76,6 +82,8 @@ protected:
     virtual HRESULT EndFlush() = 0;
     virtual HRESULT OnSeek() = 0;
     virtual bool KeepReading() = 0;
+    // Whether the receiver's flush is still under way (after kFlushing).
+    virtual bool Flushing() { return false; }
     // Taken before the reader's own locks by Seek with restart; null: none.
     virtual CCritSec* OuterLock() { return nullptr; }
 
@@ -94,6 +102,9 @@ private:
     bool EndPass();
     // Whether a failure comes from our own pause or stop.
     bool Halting(HRESULT hr);
+    // Waits out a flush someone else started: false when our own pause or
+    // stop came meanwhile.
+    bool SitOutFlush();
     void ReleasePendingRequests();
     void ReleaseAll();
 

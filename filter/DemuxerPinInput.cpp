@@ -171,7 +171,7 @@ bool DemuxerPinInput::KeepReading() { return filter_->OutputPins()->KeepReading(
 
 HRESULT DemuxerPinInput::PulledReceive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart) {
     CAutoLock receive(filter_->ReceiveLock());
-    if (m_bFlushing) return S_FALSE;
+    if (m_bFlushing) return CAdaptivePullPin::kFlushing;
     if (m_bRunTimeError) return VFW_E_RUNTIME_ERROR;
     return filter_->Receive(sample, sampleStart, rangeStart);
 }
@@ -228,6 +228,8 @@ HRESULT DemuxerPinInput::CImplPullPin::EndFlush() { return pin_->EndFlush(); }
 HRESULT DemuxerPinInput::CImplPullPin::OnSeek() { return pin_->OnSeek(); }
 
 bool DemuxerPinInput::CImplPullPin::KeepReading() { return pin_->KeepReading(); }
+
+bool DemuxerPinInput::CImplPullPin::Flushing() { return pin_->IsFlushing() != FALSE; }
 
 CCritSec* DemuxerPinInput::CImplPullPin::OuterLock() { return pin_->Filter()->FilterLock(); }
 

@@ -66,7 +66,7 @@ public:
     virtual HRESULT OnSeek();
     // Whether the pull thread goes on: some output pin still wants data.
     virtual bool KeepReading();
-    // One pulled buffer: S_FALSE while flushing, VFW_E_RUNTIME_ERROR after
+    // One pulled buffer: CAdaptivePullPin::kFlushing while flushing, VFW_E_RUNTIME_ERROR after
     // a runtime error, else the filter's receive.
     HRESULT PulledReceive(IMediaSample* sample, REFERENCE_TIME sampleStart, REFERENCE_TIME rangeStart);
 
@@ -101,6 +101,7 @@ private:
         HRESULT EndFlush() override;
         HRESULT OnSeek() override;
         bool KeepReading() override;
+        bool Flushing() override;
         CCritSec* OuterLock() override;
 
     private:

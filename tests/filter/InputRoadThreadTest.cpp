@@ -76,6 +76,31 @@ TEST_F(InputRoadThreadTest, FlushStormOfSeeks) {
     ExpectWholePass(passes.back(), last);
 }
 
+// A flush someone else starts on the input pin (as a graph flushes a
+// filter) drops the buffers refused meanwhile; the pass goes on after it,
+// from a discontinuity, and still ends with an end of input.
+TEST_F(InputRoadThreadTest, OutsideFlushesDoNotEndThePass) {
+    Build(TestFiles::PatternBytes(3u << 20), Mode::Packets, 512);
+    source_->AddFault(Host::ReadFault::Slow(1));
+    ASSERT_EQ(Connect(), S_OK);
+    ASSERT_EQ(graph_->Run(), S_OK);
+    DMX::DemuxerPinInput* input = impl_->InputPin();
+    for (int round = 0; round < 8; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_EQ(input->BeginFlush(), S_OK);
+        // Long enough for the pull thread to offer buffers during the flush.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(input->EndFlush(), S_OK);
+    }
+    ASSERT_TRUE(stage_->WaitForEnds(1, kWait));
+    graph_->Stop();
+    EXPECT_EQ(stage_->Faults(), "");
+    EXPECT_EQ(WaitForAbort(1), S_OK);
+    const auto passes = stage_->Passes();
+    ASSERT_GT(passes.size(), 1u);  // the flushes dropped buffers
+    ExpectWholePass(passes.back(), passes.back().start);
+}
+
 // A stage that keeps a reference on the buffer of every byte it consumed
 // and hands it to another thread, as delivered samples are held
 // downstream: the pull thread waits for its buffer in turn, the wrap for
