@@ -4,6 +4,7 @@
 #include <list>
 
 #include "analysis/NavAnalyzeStream.h"
+#include "analysis/seek/NavScanerProcessor.h"
 #include "navigation/NavOutsideSeeking.h"
 #include "navigation/SRProgram.h"
 #include "navigation/SRStream.h"
@@ -154,11 +155,20 @@ HRESULT NavManager::AnalyzeTail(int64_t length) {
     return analysis.AnalyzeTail(*filter_->GetSRRoot(), length, *filter_->GetDemuxerConfig()->GetConfig());
 }
 
-HRESULT NavManager::ScanSeek(const NavSeekPosition& /*target*/) { return E_NOTIMPL; }
+HRESULT NavManager::ScanSeek(const NavSeekPosition& target) {
+    NavScanerProcessor processor(filter_->GetSRRoot(), &parser_);
+    return processor.Seek(target);
+}
 
-HRESULT NavManager::ScanSeekAndVideoStreams(const NavSeekPosition& /*target*/) { return E_NOTIMPL; }
+HRESULT NavManager::ScanSeekAndVideoStreams(const NavSeekPosition& target) {
+    NavScanerProcessor processor(filter_->GetSRRoot(), &parser_);
+    return processor.SeekAndScanVideoStreams(target);
+}
 
-HRESULT NavManager::ScanVideoStreams() { return E_NOTIMPL; }
+HRESULT NavManager::ScanVideoStreams() {
+    NavScanerProcessor processor(filter_->GetSRRoot(), &parser_);
+    return processor.ScanVideoStreams();
+}
 
 void NavManager::SetDuration(int64_t duration, bool fromIndex) {
     if (duration <= 0) return;
@@ -337,7 +347,10 @@ HRESULT NavManager::Activate() {
     {
         CAutoLock lock(this);
         parser_.SetBuffered(true);
-        start = segment_.startTime != kNone ? segment_.startTime : 0;
+        // Never sought: the reader starts at the beginning anyway, and the
+        // first pass plays without seek positions.
+        if (segment_.startTime == kNone) return S_OK;
+        start = segment_.startTime;
     }
     int64_t stop = kNone;
     GUID kept = TIME_FORMAT_MEDIA_TIME;

@@ -414,8 +414,7 @@ TEST_F(NavManagerTest, EndOfStream) {
 TEST_F(NavManagerTest, ActivateReappliesTheStart) {
     ASSERT_EQ(Open(), S_OK);
     EXPECT_EQ(manager.Activate(), S_OK);
-    ASSERT_EQ(input.seeks.size(), 1u);
-    EXPECT_EQ(input.seeks[0].start, 0);
+    EXPECT_TRUE(input.seeks.empty());
     ASSERT_EQ(SeekTo(12 * kSecond), S_OK);
     ASSERT_EQ(Seeking()->SetTimeFormat(&TIME_FORMAT_BYTE), S_OK);
     input.seeks.clear();

@@ -121,6 +121,9 @@ void WriteReport(std::ostream& out, const Result& result) {
     } else {
         out << "read: bytes - requests - windows -\n";
     }
+    if (result.duration >= 0) {
+        out << "duration: " << result.duration << " bit rate: " << result.bitRate << "\n";
+    }
 }
 
 bool WriteOutputs(const std::string& folder, const Result& result, std::string* error) {

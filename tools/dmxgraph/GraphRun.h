@@ -25,6 +25,13 @@ struct Options {
     bool streamParser = false;  // the stream-parser variant of the filter
     std::vector<std::pair<std::string, std::string>> settings;  // name, value
     DWORD timeoutMs = 300000;
+    // Through the first output pin's IMediaSeeking before running (100 ns).
+    bool seek = false;
+    int64_t seekTime = 0;
+    bool stop = false;
+    int64_t stopTime = 0;
+    bool rate = false;
+    double rateValue = 1.0;
 };
 
 struct PinResult {
@@ -52,6 +59,11 @@ struct Result {
     bool usePTSAsMediaTime = false;
     std::vector<PinResult> pins;
     ReadCounters counters;
+    // From the first output pin's IMediaSeeking after connection: the
+    // duration (100 ns) and the bits per second a second of media time
+    // converts to; -1 when the pin has no seeking or the source none.
+    int64_t duration = -1;
+    int64_t bitRate = -1;
 };
 
 Result Run(const Options& options);
