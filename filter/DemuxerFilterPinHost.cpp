@@ -35,6 +35,10 @@ HRESULT DemuxerFilter::QuerySeeking(REFIID riid, void** object) {
     return seeking->NonDelegatingQueryInterface(riid, object);
 }
 
-void DemuxerFilter::OnPlaybackRate(double rate) { outPins_.ApplyRateAll(rate); }
+void DemuxerFilter::OnPlaybackRate(double rate) {
+    // The delivery scales times by it; the pins' types carry it.
+    dispatcher_.SetRate(rate);
+    outPins_.ApplyRateAll(rate);
+}
 
 }  // namespace DMX

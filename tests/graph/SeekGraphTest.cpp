@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -84,14 +85,25 @@ const DmxGraph::PinResult* PinOf(const DmxGraph::Result& result, bool video) {
     return nullptr;
 }
 
-DmxGraph::Result Play(const std::string& name, std::optional<int64_t> seek = std::nullopt) {
+DmxGraph::Result Play(const std::string& name, std::optional<int64_t> seek = std::nullopt,
+                      std::optional<int64_t> stop = std::nullopt, std::optional<double> rate = std::nullopt) {
     DmxGraph::Options options;
     options.file = TestData::Path(name);
-    if (seek) {
-        options.seek = true;
-        options.seekTime = *seek;
-    }
+    options.seek = seek.has_value();
+    options.seekTime = seek.value_or(0);
+    options.stop = stop.has_value();
+    options.stopTime = stop.value_or(0);
+    options.rate = rate.has_value();
+    options.rateValue = rate.value_or(1.0);
     return DmxGraph::Run(options);
+}
+
+std::vector<int64_t> Starts(const DmxGraph::PinResult& pin) {
+    std::vector<int64_t> out;
+    for (const Host::SampleRecord& r : pin.record.samples) {
+        if (r.timeValid) out.push_back(r.start);
+    }
+    return out;
 }
 
 // Where haystack ends with needle: its offset, or none.
@@ -182,6 +194,56 @@ INSTANTIATE_TEST_SUITE_P(Streams, SeekGraph,
                          ::testing::Values(SeekStream{"mpeg2_mp2_30s.ts", true},
                                            SeekStream{"mpeg2_mp2_30s.vob", false},
                                            SeekStream{"h264_aac_30s.ts", true}));
+
+// Rate 2 delivers the same bytes with every time halved (both sought to 0:
+// times count from the latest first PTS).
+TEST(SeekGraphRates, DoubleRateHalvesTheTimes) {
+    const DmxGraph::Result whole = Play("mpeg2_mp2_30s.ts", 0);
+    const DmxGraph::Result fast = Play("mpeg2_mp2_30s.ts", 0, std::nullopt, 2.0);
+    ASSERT_EQ(fast.hr, S_OK) << fast.failed;
+    ASSERT_EQ(fast.pins.size(), whole.pins.size());
+    for (size_t i = 0; i < whole.pins.size(); ++i) {
+        EXPECT_EQ(fast.pins[i].record.data, whole.pins[i].record.data) << i;
+        // By where each timed sample's bytes start (the pieces may be cut
+        // differently around the segment's start).
+        std::map<LONGLONG, int64_t> halved;
+        for (const Host::SampleRecord& r : fast.pins[i].record.samples) {
+            if (r.timeValid) halved.emplace(r.dataOffset, r.start);
+        }
+        int compared = 0;
+        for (const Host::SampleRecord& r : whole.pins[i].record.samples) {
+            if (!r.timeValid) continue;
+            const auto at = halved.find(r.dataOffset);
+            ASSERT_NE(at, halved.end()) << i << " at " << r.dataOffset;
+            EXPECT_NEAR(at->second, r.start / 2, 1) << i << " at " << r.dataOffset;
+            ++compared;
+        }
+        EXPECT_GT(compared, 50) << i;
+    }
+}
+
+// A stop ends the video near it and reads less; playing backwards from the
+// middle runs to its end with the video of the groups before.
+TEST(SeekGraphRates, StopAndReverse) {
+    const DmxGraph::Result whole = Play("mpeg2_mp2_30s.ts");
+    const DmxGraph::Result stopped = Play("mpeg2_mp2_30s.ts", std::nullopt, 5 * kSecond);
+    ASSERT_EQ(stopped.hr, S_OK) << stopped.failed;
+    const DmxGraph::PinResult* video = PinOf(stopped, true);
+    ASSERT_NE(video, nullptr);
+    const std::vector<int64_t> starts = Starts(*video);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_GE(*std::max_element(starts.begin(), starts.end()), 5 * kSecond - 3 * 400000);
+    EXPECT_LT(*std::max_element(starts.begin(), starts.end()), 5 * kSecond + 3 * 400000);
+    const std::vector<BYTE>& all = PinOf(whole, true)->record.data;
+    ASSERT_LT(video->record.data.size(), all.size());
+    EXPECT_TRUE(std::equal(video->record.data.begin(), video->record.data.end(), all.begin()));
+
+    const DmxGraph::Result reverse = Play("mpeg2_mp2_30s.ts", 5 * kSecond, std::nullopt, -1.0);
+    ASSERT_EQ(reverse.hr, S_OK) << reverse.failed;
+    const DmxGraph::PinResult* back = PinOf(reverse, true);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->record.data.empty());
+}
 
 // A start past the duration is refused; the run reports the step.
 TEST(SeekGraphErrors, StartPastTheEndIsRefused) {
