@@ -12,7 +12,7 @@ class NavScanerCalculatorVideoH263
     : public NavScanerCalculatorVideoIntraWalk<NavGopH263, SPL_H263::H263HdrPicture, NavUnit_H263Picture> {
 public:
     NavScanerCalculatorVideoH263(SRStream* owner, NavCollection* units)
-        : NavScanerCalculatorVideoIntraWalk(units, owner), h263Owner_(owner) {}
+        : NavScanerCalculatorVideoIntraWalk(units, owner) {}
 
     bool IsRandomAccessGop(const NavGopH263& /*gop*/) override { return true; }
 
@@ -21,9 +21,6 @@ protected:
         return header.pictureType == SPL_H263::H263HdrPicture::kPictureI;
     }
     void Collect(NavGopH263& gop, const NavCollection& group) override { NavCollectorH263(&gop).Collect(group); }
-
-private:
-    SRStream* h263Owner_;
 };
 
 }  // namespace DMX

@@ -147,14 +147,20 @@ HRESULT NavScanerProcessor::ScanMaster(const NavSeekPosition& target, const Stre
     return E_FAIL;
 }
 
-HRESULT NavScanerProcessor::ParseLeaderRange(const Streams& streams, SRStream* master, int64_t start, int64_t end,
-                                             uint32_t method) {
-    HRESULT r = parser_->SetPosition(start);
+HRESULT NavScanerProcessor::BeginParse(const Streams& streams, int64_t start) {
+    const HRESULT r = parser_->SetPosition(start);
     if (FAILED(r)) return r;
-    int64_t mark = start;
     for (SRStream* s : streams) {
         if (s->GetScanner() != nullptr) s->GetScanner()->BeginRange(start);
     }
+    return S_OK;
+}
+
+HRESULT NavScanerProcessor::ParseLeaderRange(const Streams& streams, SRStream* master, int64_t start, int64_t end,
+                                             uint32_t method) {
+    HRESULT r = BeginParse(streams, start);
+    if (FAILED(r)) return r;
+    int64_t mark = start;
     for (;;) {
         r = parser_->ParseNext();
         if (FAILED(r)) return r;
@@ -210,12 +216,9 @@ HRESULT NavScanerProcessor::ScanOthers(const Streams& streams, const Streams& fo
 
 HRESULT NavScanerProcessor::ParseFollowerRange(const Streams& streams, SRStream* follower, int64_t start,
                                                int64_t end, int64_t position, int64_t time) {
-    HRESULT r = parser_->SetPosition(start);
+    HRESULT r = BeginParse(streams, start);
     if (FAILED(r)) return r;
     int64_t mark = start;
-    for (SRStream* s : streams) {
-        if (s->GetScanner() != nullptr) s->GetScanner()->BeginRange(start);
-    }
     for (;;) {
         r = parser_->ParseNext();
         if (FAILED(r)) return r;

@@ -82,6 +82,8 @@ private:
         int64_t end = 0;
         Progress progress;
     };
+    // Moves the parser to start and tells every scanner a range begins.
+    HRESULT BeginParse(const Streams& streams, int64_t start);
     // Parses from start for the leader until the calculator's next range
     // leaves [start, end]: S_OK, S_FALSE when the seek method changed, or a
     // failure.

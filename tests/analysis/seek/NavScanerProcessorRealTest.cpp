@@ -96,9 +96,220 @@ TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
     }
 }
 
+// Reverse play from the end: each step lists the group before, the first
+// one twice, then the start of the file stops it; the method stays.
+TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
+    const RealCase& c = GetParam();
+    const Oracle o(c.name, c.h264);
+    ScanSource source(c.name);
+    ASSERT_NE(source.Leader(), nullptr);
+    source.Settings().h264SliceTest = c.sliceTest;
+    const uint32_t method = source.Settings().seekMethod;
+    const int n = static_cast<int>(o.groups.size());
+    const DMX::SRSeekResult& r = source.Leader()->seekResult;
+    ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts)), S_OK);
+    // A program stream's groups start at PES packets ffprobe does not give:
+    // there each step must start before the last.
+    const auto groupStart = [&](int k) {
+        if (!o.positionsKnown) return kNone;
+        return k == 0 && !c.h264 ? 0 : o.GroupStart(k);
+    };
+    if (o.positionsKnown) {
+        EXPECT_EQ(r.groupStartPosition, groupStart(n - 1));
+    }
+    int64_t before = r.groupStartPosition;
+    if (o.positionsKnown) {
+        for (int k = n - 2; k >= 0; --k) {
+            SCOPED_TRACE("step to group " + std::to_string(k));
+            ASSERT_EQ(source.Step(), S_OK);
+            EXPECT_EQ(r.groupStartPosition, groupStart(k));
+            EXPECT_EQ(r.stepping, 0);
+        }
+        before = r.groupStartPosition;
+    } else {
+        // Each step starts before the last, down to byte 0.
+        int steps = 0;
+        for (; steps < n && before != 0; ++steps) {
+            ASSERT_EQ(source.Step(), S_OK);
+            EXPECT_LT(r.groupStartPosition, before);
+            before = r.groupStartPosition;
+        }
+        EXPECT_EQ(before, 0);
+        EXPECT_GE(steps, n - 2);
+    }
+    ASSERT_EQ(source.Step(), S_OK);
+    EXPECT_EQ(r.groupStartPosition, before);
+    EXPECT_EQ(r.stepping, 1);
+    EXPECT_EQ(source.Step(), VFW_E_NOT_FOUND);
+    EXPECT_EQ(source.Settings().seekMethod, method);
+    // A seek after it still searches by the method the source opened with.
+    ASSERT_EQ(source.Seek(source.AtTime(0)), S_OK);
+    EXPECT_EQ(source.Settings().seekMethod, method);
+    EXPECT_EQ(source.Settings().nextGroupStepping, 0);
+}
+
+// Seek and step at once: the step starts from the seek's group, not from
+// where earlier steps had got to.
+TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
+    const RealCase& c = GetParam();
+    const Oracle o(c.name, c.h264);
+    const int n = static_cast<int>(o.groups.size());
+    if (n < 3) GTEST_SKIP() << "needs three groups";
+    ScanSource source(c.name);
+    source.Settings().h264SliceTest = c.sliceTest;
+    ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts)), S_OK);
+    ASSERT_EQ(source.Step(), S_OK);
+    const int64_t start = source.Multiplex() ? source.ProgramStart() : o.firstPts;
+    const DMX::NavSeekPosition target = source.AtTime(o.decode[o.groups[2].front()].pts - start);
+    ASSERT_EQ(source.Seek(target), S_OK);
+    ASSERT_EQ(source.Step(), S_OK);
+    const int64_t groupOne = source.Leader()->seekResult.groupStartPosition;
+    ASSERT_EQ(source.Step(), S_OK);
+    ASSERT_EQ(source.SeekAndStep(target), S_OK);
+    EXPECT_EQ(source.Leader()->seekResult.groupStartPosition, groupOne);
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorReal,
                          testing::Values(RealCase{"mpeg2_mp2_30s.ts", false, 1}, RealCase{"mpeg2_mp2_30s.vob", false, 1},
                                          RealCase{"mpeg1_mp2.mpg", false, 1}, RealCase{"h264_aac_30s.ts", true, 1},
                                          RealCase{"h264_aac.ts", true, 1}, RealCase{"h263_cif.h263", false, 1}));
+
+}  // namespace
+
+namespace {
+
+struct FollowCase {
+    const char* name;
+    int audioIndex;  // ffprobe's index of the stream checked
+};
+void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanProcessorFollowers : public testing::TestWithParam<FollowCase> {};
+
+// A stream known by its PES packets restarts at its last packet whose time is
+// at or before the leader's target time.
+TEST_P(ScanProcessorFollowers, RestartAtTheLastPacketAtOrBeforeTheTargetTime) {
+    const FollowCase& c = GetParam();
+    ScanSource source(c.name, {}, true);
+    const std::vector<PesScan::Packet> packets = PesScan::ProbePackets(c.name, c.audioIndex);
+    ASSERT_GT(packets.size(), 10u);
+    DMX::SRStream* audio = nullptr;
+    for (DMX::SRStream* s : source.Streams()) {
+        if (!s->streamId.IsVideo()) audio = s;
+    }
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(source.Leader(), nullptr);
+    for (const int64_t t : {int64_t{0}, int64_t{30'000'000}, int64_t{121'000'000}, int64_t{190'000'000}}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(source.Seek(source.AtTime(t)), S_OK);
+        const int64_t time = source.Leader()->seekResult.targetTime;
+        ASSERT_NE(time, kNone);
+        int64_t expected = packets.front().position;
+        for (const PesScan::Packet& p : packets) {
+            if (p.time <= time) expected = std::max(expected, p.position);
+        }
+        EXPECT_EQ(audio->seekResult.startPosition, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorFollowers,
+                         testing::Values(FollowCase{"mpeg2_mp2_30s.ts", 1},
+                                         FollowCase{"mpeg2_mp2_30s.vob", 1}));
+
+}  // namespace
+
+namespace {
+
+class ScanProcessorDiscontinuity : public testing::TestWithParam<RealCase> {};
+
+void ExpectSameResult(const DMX::SRSeekResult& r, const DMX::SRSeekResult& e) {
+    EXPECT_EQ(r.startPosition, e.startPosition);
+    EXPECT_EQ(r.targetPosition, e.targetPosition);
+    EXPECT_EQ(r.targetTime, e.targetTime);
+    EXPECT_EQ(List(r), List(e));
+}
+
+// Two halves whose first one's timestamps lie 20 s later: a seek by time
+// finds the step back, drops the method to 0 and starts over by position at
+// the target's byte form, as a seek by position from the start gives it;
+// later seeks stay by position.
+TEST_P(ScanProcessorDiscontinuity, ATimeSeekFallsBackToThePositionResult) {
+    const RealCase& c = GetParam();
+    ScanSource source(c.name);
+    ScanSource byPosition(c.name);
+    ASSERT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Timestamps);
+    byPosition.Settings().seekMethod = DMX::NavSeekMethod_Position;
+    for (const int64_t t : {int64_t{30'000'000}, int64_t{1'000'000}, int64_t{90'000'000}}) {
+        SCOPED_TRACE(t);
+        const DMX::NavSeekPosition target = source.AtTime(t);
+        ASSERT_NE(target.bytePosition, kNone);
+        ASSERT_EQ(source.Seek(target), S_OK);
+        EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Position);
+        ASSERT_EQ(byPosition.Seek(target), S_OK);
+        ExpectSameResult(source.Leader()->seekResult, byPosition.Leader()->seekResult);
+    }
+    // Always-PTS navigation with usable timestamps: the seek searches by
+    // time first, falls back the same way, and leaves the method at 1.
+    source.Settings().alwaysPTSNavigation = 1;
+    const DMX::NavSeekPosition target = source.AtTime(60'000'000);
+    ASSERT_EQ(source.Seek(target), S_OK);
+    EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Timestamps);
+    ASSERT_EQ(byPosition.Seek(target), S_OK);
+    ExpectSameResult(source.Leader()->seekResult, byPosition.Leader()->seekResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorDiscontinuity,
+                         testing::Values(RealCase{"mpeg2_mp2_disc.ts", false, 1}, RealCase{"h264_aac_disc.ts", true, 1}));
+
+}  // namespace
+
+namespace {
+
+// The calculators' windows follow the bit rate: below 8 or 200 bit/s they
+// shrink to nothing, at 40 Mbit/s they are wide. Either way the scan ends on
+// the same groups, and the round guard does not cut a long scan short.
+TEST(ScanProcessorBitRates, TinyAndWideWindowsFindTheSameGroups) {
+    const char* name = "mpeg2_mp2_30s.ts";
+    const Oracle o(name, false);
+    for (const uint32_t rate : {0u, 7u, 150u, 40'000'000u}) {
+        SCOPED_TRACE(rate);
+        ScanSource source(name);
+        const uint32_t opened = source.Settings().bitRate;
+        source.Settings().bitRate = rate;
+        for (const int pick : {5, 40}) {
+            const int64_t pts = o.decode[o.groups[pick].front()].pts;
+            const HRESULT r = source.Seek(source.AtTime(pts - source.ProgramStart()));
+            ASSERT_EQ(r, S_OK);
+            ExpectLeader(source, o, o.AtTime(pts), true);
+        }
+        source.Settings().bitRate = opened;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class ScanProcessorTimeCodes : public testing::TestWithParam<const char*> {};
+
+// Bare MPEG video whose bit-rate estimate agrees with its time codes seeks
+// by them: target 0 takes the first group, a time past the last group's
+// running time the last group.
+TEST_P(ScanProcessorTimeCodes, TheEstimateChoosesTimeCodesAndTheEndsHold) {
+    const char* name = GetParam();
+    const Oracle o(name, false);
+    ScanSource source(name);
+    ASSERT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_TimeCodes);
+    const DMX::SRSeekResult& r = source.Leader()->seekResult;
+    ASSERT_EQ(source.Seek(source.AtTime(0)), S_OK);
+    EXPECT_EQ(r.startPosition, 0);
+    EXPECT_EQ(r.targetPosition, o.decode.front().pos);
+    ASSERT_EQ(source.Seek(source.AtTime(3'600'000'000)), S_OK);
+    EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_TimeCodes);
+    EXPECT_EQ(r.groupStartPosition, o.GroupStart(static_cast<int>(o.groups.size()) - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorTimeCodes,
+                         testing::Values("mpeg2_g12_bf2.m2v", "mpeg2_timecode_10s.m2v"));
 
 }  // namespace

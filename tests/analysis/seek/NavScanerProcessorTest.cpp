@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -96,11 +98,12 @@ protected:
         parser_.Close();
         reader_->Release();
     }
-    ScriptStream* Add(uint8_t streamId, uint32_t pid) {
+    // Into root (null: the fixture's).
+    ScriptStream* Add(uint8_t streamId, uint32_t pid, DMX::SRRoot* root = nullptr) {
         SPL::StreamIdentifier id;
         id.Set(1, streamId, 0, pid, 1);
         auto* s = new ScriptStream(id);
-        root_.AddStream(s);
+        (root != nullptr ? *root : root_).AddStream(s);
         return s;
     }
     static DMX::NavSeekPosition AtTime(int64_t t) {
@@ -187,19 +190,30 @@ TEST_F(NavScanerProcessorTest, AnEmptyRegistryOrNoVideoStreamForAStepFails) {
     EXPECT_EQ(Settings().nextGroupStepping, 1);
 }
 
+// The leader's or a follower's window below 0: parsing starts at byte 0,
+// and every stream's scanner is told of the range.
 TEST_F(NavScanerProcessorTest, AWindowBelowZeroParsesFromTheStartAndEveryScannerIsToldOfIt) {
-    ScriptStream* video = Add(0xE0, 0x100);
-    ScriptStream* audio = Add(0xC0, 0x101);
-    video->calculator.lead = Range(-5000, 100000);
-    DMX::NavScanerProcessor processor(&root_, &parser_);
-    ASSERT_EQ(processor.Seek(AtTime(0)), S_OK);
-    EXPECT_EQ(video->scanner.begins, std::vector<int64_t>{0});
-    EXPECT_EQ(audio->scanner.begins, std::vector<int64_t>{0});
-    ASSERT_FALSE(reader_->reads.empty());
-    EXPECT_EQ(reader_->reads.front().position, 0);
-    // What was parsed is marked: a marker at 0 and one where the range closed.
-    EXPECT_TRUE(video->units.count(0));
-    EXPECT_GT(video->units.size(), 1u);
+    for (const bool follower : {false, true}) {
+        SCOPED_TRACE(follower ? "follower" : "leader");
+        DMX::SRRoot root(nullptr);
+        ScriptStream* video = Add(0xE0, 0x100, &root);
+        ScriptStream* audio = Add(0xC0, 0x101, &root);
+        ScriptStream* other = Add(0xC1, 0x102, &root);
+        (follower ? audio->calculator.follow : video->calculator.lead) = Range(-5000, 70000);
+        reader_->reads.clear();
+        DMX::NavScanerProcessor processor(&root, &parser_);
+        ASSERT_EQ(processor.Seek(AtTime(0)), S_OK);
+        for (ScriptStream* s : {video, audio, other}) EXPECT_EQ(s->scanner.begins, std::vector<int64_t>{0});
+        ASSERT_FALSE(reader_->reads.empty());
+        EXPECT_EQ(reader_->reads.front().position, 0);
+        // What was parsed is marked: a marker at 0 and one where it closed.
+        EXPECT_TRUE(video->units.count(0));
+        EXPECT_GT(video->units.size(), 1u);
+        if (follower) {
+            // Asked before the parse, after the parse steps, and once more.
+            EXPECT_GE(audio->calculator.at.size(), 3u);
+        }
+    }
 }
 
 // The seek method at the start, the leader's failure, and what comes of it.
@@ -349,19 +363,6 @@ TEST_F(NavScanerProcessorTest, AFollowerRepeatingAnUnknownRangeFails) {
     EXPECT_EQ(audio->calculator.at.size(), 2u);
 }
 
-TEST_F(NavScanerProcessorTest, AFollowerParsesItsRangeAndEveryScannerRecords) {
-    Add(0xE0, 0x100);
-    ScriptStream* audio = Add(0xC0, 0x101);
-    ScriptStream* other = Add(0xC1, 0x102);
-    audio->calculator.follow = Range(-10, 70000);
-    DMX::NavScanerProcessor processor(&root_, &parser_);
-    ASSERT_EQ(processor.Seek(AtTime(0)), S_OK);
-    EXPECT_EQ(audio->scanner.begins, std::vector<int64_t>{0});
-    EXPECT_EQ(other->scanner.begins, std::vector<int64_t>{0});
-    // Asked before the parse, after each parse step, and once more.
-    EXPECT_GE(audio->calculator.at.size(), 3u);
-}
-
 TEST_F(NavScanerProcessorTest, SeekAndStepResetsTheCalculatorsBetweenWithSteppingOn) {
     ScriptStream* video = Add(0xE0, 0x100);
     ScriptStream* audio = Add(0xC0, 0x101);
@@ -390,6 +391,36 @@ TEST_F(NavScanerProcessorTest, AParserFailureEndsTheScanAndUnsubscribes) {
     reader_->failFrom = 0;
     DMX::NavScanerProcessor processor(&root_, &parser_);
     EXPECT_TRUE(FAILED(processor.Seek(AtTime(0))));
+    EXPECT_TRUE(parser_.GetSubscribers().empty());
+}
+
+// The processor's lock serialises its entry points: a seek and a
+// seek-and-step from two threads never run a calculator at the same time.
+TEST_F(NavScanerProcessorTest, ThreadsAreSerialisedByTheLock) {
+    ScriptStream* video = Add(0xE0, 0x100);
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    video->calculator.lead = [&](int, int64_t*, int64_t*) {
+        const int now = ++inside;
+        most = std::max(most.load(), now);
+        std::this_thread::yield();
+        --inside;
+        return S_FALSE;
+    };
+    DMX::NavScanerProcessor processor(&root_, &parser_);
+    std::atomic<int> failures{0};
+    const auto run = [&](bool step) {
+        for (int i = 0; i < 200; ++i) {
+            const HRESULT r = step ? processor.SeekAndScanVideoStreams(AtTime(i)) : processor.Seek(AtTime(i));
+            if (r != S_OK) ++failures;
+        }
+    };
+    std::thread a(run, false);
+    std::thread b(run, true);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(most, 1);
     EXPECT_TRUE(parser_.GetSubscribers().empty());
 }
 

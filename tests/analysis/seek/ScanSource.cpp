@@ -5,6 +5,7 @@
 #include "config/SettingEnums.h"
 #include "navigation/InputStreamReader.h"
 #include "navigation/SRProgram.h"
+#include "navigation/SRStreamPES.h"
 #include "tests/navigation/RegistryFeed.h"
 #include "tests/navigation/support/NavTestLoops.h"
 #include "tests/support/TestData.h"
@@ -31,7 +32,7 @@ DMX::SRStream* BareRecord(NavTest::Kind kind, const std::vector<uint8_t>& bytes)
     }
 }
 
-uint32_t StreamTypeOf(NavTest::Kind kind) {
+uint32_t StreamTypeOf(NavTest::Kind kind, const std::string& name) {
     using namespace ZM_COMMON;
     switch (kind) {
     case NavTest::Kind::Transport:
@@ -40,16 +41,22 @@ uint32_t StreamTypeOf(NavTest::Kind kind) {
         return ST_PROGRAM;
     case NavTest::Kind::System:
         return ST_SYSTEM;
+    case NavTest::Kind::MpegVideo:
+        return name.ends_with(".m1v") ? ST_MPEG1_VIDEO : ST_MPEG2_VIDEO;
     case NavTest::Kind::H264:
-        return 8;
+        return ST_H264_VIDEO;
+    case NavTest::Kind::Mpeg4:
+        return ST_MPEG4_VIDEO;
+    case NavTest::Kind::H263:
+        return ST_H263_VIDEO;
     default:
-        return 2;
+        return 0;
     }
 }
 
 }  // namespace
 
-ScanSource::ScanSource(const std::string& name, std::vector<uint8_t> bytes)
+ScanSource::ScanSource(const std::string& name, std::vector<uint8_t> bytes, bool pesAudio)
     : bytes_(bytes.empty() ? TestData::ReadFile(name) : std::move(bytes)) {
     const NavTest::SourceKind kind = NavTest::KindOf(name);
     multiplex_ = kind.kind == NavTest::Kind::Transport || kind.kind == NavTest::Kind::Program ||
@@ -60,6 +67,17 @@ ScanSource::ScanSource(const std::string& name, std::vector<uint8_t> bytes)
         RegistryFeed::Register(root_, RegistryFeed::ReadProgramStream(bytes_));
     } else if (DMX::SRStream* record = BareRecord(kind.kind, bytes_)) {
         root_.AddStream(record);
+    }
+    if (pesAudio) {
+        for (DMX::SRProgram* program : root_) {
+            for (DMX::SRStream*& s : *program) {
+                if (!s->IsAudio()) continue;
+                auto* pes = new DMX::SRStreamPES(s->streamId, s->bitRate);
+                pes->program = program;
+                delete s;
+                s = pes;
+            }
+        }
     }
     std::list<DMX::SRStream*> records;
     root_.GetStreams(records);
@@ -83,7 +101,7 @@ ScanSource::ScanSource(const std::string& name, std::vector<uint8_t> bytes)
 
     DMX::SRRootSettings& settings = root_.Settings();
     settings.timestampsUsable = multiplex_ ? 1 : 0;
-    settings.streamType = StreamTypeOf(kind.kind);
+    settings.streamType = StreamTypeOf(kind.kind, name);
     settings.sourceLength = Length();
     settings.seekMethod = multiplex_ ? DMX::NavSeekMethod_Timestamps : DMX::NavSeekMethod_Position;
     DMX::EConfig config(false);
@@ -120,15 +138,6 @@ DMX::NavSeekPosition ScanSource::AtTime(int64_t mediaTime) const {
     DMX::NavSeekPosition target;
     target.unit = DMX::NavTimeUnit_MediaTime;
     target.time = mediaTime;
-    DMX::SRStream* leader = Leader();
-    target.ConvertUnits(leader != nullptr ? leader->GetFrameDuration() : 0, root_.Settings().bitRate);
-    return target;
-}
-
-DMX::NavSeekPosition ScanSource::AtByte(int64_t position) const {
-    DMX::NavSeekPosition target;
-    target.unit = DMX::NavTimeUnit_Byte;
-    target.bytePosition = position;
     DMX::SRStream* leader = Leader();
     target.ConvertUnits(leader != nullptr ? leader->GetFrameDuration() : 0, root_.Settings().bitRate);
     return target;

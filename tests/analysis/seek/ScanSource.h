@@ -21,7 +21,10 @@ namespace VideoSeek {
 class ScanSource {
 public:
     // bytes: the file's content (empty: read name from tests/data).
-    explicit ScanSource(const std::string& name, std::vector<uint8_t> bytes = {});
+    // pesAudio: the audio streams get records known by their PES packets
+    // (which follow the leader's time) instead of audio records (which
+    // restart at the target's byte form).
+    explicit ScanSource(const std::string& name, std::vector<uint8_t> bytes = {}, bool pesAudio = false);
     ~ScanSource();
     ScanSource(const ScanSource&) = delete;
     ScanSource& operator=(const ScanSource&) = delete;
@@ -32,7 +35,6 @@ public:
     // A target in media time (100 ns from the program start), its other
     // forms from the leader's frame duration and the source's bit rate.
     DMX::NavSeekPosition AtTime(int64_t mediaTime) const;
-    DMX::NavSeekPosition AtByte(int64_t position) const;
 
     DMX::SRRoot& Root() { return root_; }
     DMX::SRRootSettings& Settings() { return root_.Settings(); }
