@@ -1,6 +1,7 @@
 #include "navigation/NavManager.h"
 
 #include <cmath>
+#include <limits>
 #include <list>
 
 #include "analysis/NavAnalyzeStream.h"
@@ -37,6 +38,19 @@ bool IsBareStreamType(uint32_t type) {
     default:
         return false;
     }
+}
+
+// Positions come from the graph: their differences are taken wide.
+__int128 Distance(int64_t a, int64_t b) {
+    const __int128 d = static_cast<__int128>(a) - b;
+    return d < 0 ? -d : d;
+}
+
+int64_t SaturatingDifference(int64_t a, int64_t b) {
+    const __int128 d = static_cast<__int128>(a) - b;
+    if (d > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+    if (d < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
 }
 
 uint32_t SaturateRate(int64_t rate) {
@@ -231,7 +245,7 @@ HRESULT NavManager::SetPositions(int64_t start, int64_t stop, double rate) {
     c.ConvertUnits(frameDuration, bitRate_);
     if (a.time > GetDuration()) return E_INVALIDARG;
     const bool scanStop = stop != kNone && stop != start && !growing_ &&
-                          std::llabs(c.time - b.time) >= 3 * static_cast<int64_t>(frameDuration);
+                          Distance(c.time, b.time) >= 3 * static_cast<__int128>(frameDuration);
 
     SRRoot* root = filter_->GetSRRoot();
     // The reverse step of a seek reads the rate.
@@ -259,7 +273,7 @@ HRESULT NavManager::SetPositions(int64_t start, int64_t stop, double rate) {
                 std::list<SRStream*> streams;
                 root->GetStreams(streams);
                 for (SRStream* stream : streams) {
-                    stream->seekResult.segmentLength = b.time - a.time;
+                    stream->seekResult.segmentLength = SaturatingDifference(b.time, a.time);
                 }
             }
         }
