@@ -33,6 +33,7 @@
 #include "filter/DemuxerPinOutput.h"
 #include "platform/host/MemoryAsyncReader.h"
 #include "tests/filter/support/ReaderPin.h"
+#include "tests/filter/support/SinkPin.h"
 
 namespace {
 
@@ -60,50 +61,14 @@ struct Tally {
     const DMX::CSequentialAllocator* input = nullptr;
 };
 
-// A downstream input pin that accepts any type, checks where each sample's
-// bytes lie and drops it.
-class CountingSink : public CUnknown, public IPin, public IMemInputPin {
+// A downstream input pin that checks where each sample's bytes lie and
+// drops it.
+class CountingSink : public FilterTest::SinkPin {
 public:
-    explicit CountingSink(Tally* tally) : CUnknown("counting sink", nullptr), tally_(tally) {}
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (IsEqualGUID(riid, IID_IPin)) return GetInterface(static_cast<IPin*>(this), object);
-        if (IsEqualGUID(riid, IID_IMemInputPin)) return GetInterface(static_cast<IMemInputPin*>(this), object);
-        return CUnknown::NonDelegatingQueryInterface(riid, object);
-    }
-    HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }
-    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE*) override {
-        connected_ = connector;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Disconnect() override {
-        connected_ = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pin) override {
-        *pin = connected_;
-        if (connected_ == nullptr) return VFW_E_NOT_CONNECTED;
-        connected_->AddRef();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
-        *direction = PINDIR_INPUT;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator**) override { return VFW_E_NO_ALLOCATOR; }
-    HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+    explicit CountingSink(Tally* tally) : SinkPin("counting sink"), tally_(tally) {}
+
+protected:
+    void OnSample(IMediaSample* sample) override {
         BYTE* data = nullptr;
         const LONG length = sample->GetActualDataLength();
         if (FAILED(sample->GetPointer(&data)) || data == nullptr || length <= 0 || tally_->input->IndexOf(data) < 0 ||
@@ -114,18 +79,10 @@ public:
         }
         ++tally_->samples;
         tally_->bytes += static_cast<uint64_t>(length > 0 ? length : 0);
-        return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed) override {
-        for (LONG i = 0; i < count; ++i) Receive(samples[i]);
-        *processed = count;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ReceiveCanBlock() override { return S_FALSE; }
 
 private:
     Tally* tally_;
-    IPin* connected_ = nullptr;
 };
 
 // The filter connected upstream and downstream, undone on destruction.

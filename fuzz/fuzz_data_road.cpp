@@ -25,6 +25,7 @@
 #include "filter/DemuxerPinOutput.h"
 #include "platform/host/MemoryAsyncReader.h"
 #include "tests/filter/support/ReaderPin.h"
+#include "tests/filter/support/SinkPin.h"
 
 namespace {
 
@@ -32,61 +33,13 @@ void Check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
-// A downstream input pin that accepts any type and drops every sample.
-class DroppingPin : public CUnknown, public IPin, public IMemInputPin {
+// A downstream input pin that drops every sample, each one not empty.
+class DroppingPin : public FilterTest::SinkPin {
 public:
-    DroppingPin() : CUnknown("dropping pin", nullptr) {}
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (IsEqualGUID(riid, IID_IPin)) return GetInterface(static_cast<IPin*>(this), object);
-        if (IsEqualGUID(riid, IID_IMemInputPin)) return GetInterface(static_cast<IMemInputPin*>(this), object);
-        return CUnknown::NonDelegatingQueryInterface(riid, object);
-    }
-    HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }
-    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE*) override {
-        connected_ = connector;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Disconnect() override {
-        connected_ = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pin) override {
-        *pin = connected_;
-        if (connected_ == nullptr) return VFW_E_NOT_CONNECTED;
-        connected_->AddRef();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
-        *direction = PINDIR_INPUT;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator**) override { return VFW_E_NO_ALLOCATOR; }
-    HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
-        Check(sample != nullptr && sample->GetActualDataLength() > 0);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed) override {
-        for (LONG i = 0; i < count; ++i) Receive(samples[i]);
-        *processed = count;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ReceiveCanBlock() override { return S_FALSE; }
+    DroppingPin() : SinkPin("dropping pin") {}
 
-private:
-    IPin* connected_ = nullptr;
+protected:
+    void OnSample(IMediaSample* sample) override { Check(sample != nullptr && sample->GetActualDataLength() > 0); }
 };
 
 DMX::DemuxerFilter* MakeFilter(bool streamParser) {

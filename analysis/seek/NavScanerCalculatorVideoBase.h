@@ -21,6 +21,7 @@
 // done).
 
 #include "analysis/NavGopBase.h"
+#include "analysis/seek/NavGapWindow.h"
 #include "analysis/seek/NavScanerCalculator.h"
 #include "navigation/Naw_SEEK_POSITION.h"
 #include "navigation/SRStream.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace DMX {
@@ -162,6 +164,28 @@ protected:
 
     static int64_t PesOf(It unit) { return unit->second->packetPosition; }
 
+    // The tail of a codec's BuildGop: collect(group) fills gop from the units
+    // of [first, stop) but range markers (group borrows them); gop then
+    // starts at first's packet (none when first is end()) and ends at stop's,
+    // else at the last unit's.
+    template <class Collect>
+    void FillGroup(G& gop, It first, It stop, Collect&& collect) {
+        NavCollection group;
+        for (It c = first; c != stop; ++c) {
+            if (c->second->kind != NavUnit_RangeMarker) {
+                group.emplace(c->first, c->second);
+            }
+        }
+        collect(static_cast<const NavCollection&>(group));
+        gop.SetStartPosition(first != units_->end() ? PesOf(first) : kNone);
+        gop.SetEndPosition(stop != units_->end() ? PesOf(stop) : PesOf(std::prev(units_->end())));
+    }
+    // The scan range a group walk asks for at a gap before (after) g, g's
+    // flag clear: see NavGapWindow, one second at the bit rate.
+    void AskBackward(It g) { SetWindow(NavGapWindow::Before(g, Settings().bitRate / 8)); }
+    void AskForward(It g) { SetWindow(NavGapWindow::After(g, Settings().bitRate / 8)); }
+    void SetWindow(const NavGapWindow& w) { SetScanRange(w.start, w.end); }
+
     int64_t stepClock_ = kNone;
     int64_t previousStepClock_ = kNone;
 
@@ -175,6 +199,10 @@ private:
     // the group the list starts with.
     void BeginSeekList(G& g, const NavPictureBase& p);
     void EndSeekList(const G& first, const NavPictureBase& p);
+    // One step back to g: its pictures (only the one given, when given) on
+    // the step clock, which then moves past g's last picture shown; the
+    // result spans g.
+    void ListStep(G& g, const NavPictureBase* only);
 };
 
 template <class G>
@@ -682,7 +710,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
 }
 
 template <class G>
-HRESULT NavScanerCalculatorVideoBase<G>::BuildStepList(G& g) {
+void NavScanerCalculatorVideoBase<G>::ListStep(G& g, const NavPictureBase* only) {
     SRSeekResult& result = Result();
     result.seekPositions.clear();
     if (stepClock_ == kNone) {
@@ -692,36 +720,31 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildStepList(G& g) {
     // again behind the group before it.
     previousStepClock_ = stepClock_;
     g.SetCodedTimes(g.GetMinKey(), stepClock_);
-    int64_t carry = 0;
-    AppendPictures(g, carry);
+    if (only != nullptr) {
+        result.seekPositions.emplace_back(only->startPosition, stepClock_);
+    } else {
+        int64_t carry = 0;
+        AppendPictures(g, carry);
+    }
     if (const NavPictureBase* last = LastDisplayed(g)) {
         stepClock_ = TimeLine::Add(last->codedTime, last->duration);
     }
     result.startPosition = g.GetStartPosition();
     result.endPosition = g.GetEndPosition();
     result.groupStartPosition = g.GetStartPosition();
+}
+
+template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::BuildStepList(G& g) {
+    ListStep(g, nullptr);
     SetReference(g);
     return S_OK;
 }
 
 template <class G>
 HRESULT NavScanerCalculatorVideoBase<G>::BuildStepListSingle(G& g, const NavPictureBase& p) {
+    ListStep(g, &p);
     SRSeekResult& result = Result();
-    result.seekPositions.clear();
-    if (stepClock_ == kNone) {
-        stepClock_ = 0;
-    }
-    // Where this step's group starts, for a following step that lists it
-    // again behind the group before it.
-    previousStepClock_ = stepClock_;
-    g.SetCodedTimes(g.GetMinKey(), stepClock_);
-    result.seekPositions.emplace_back(p.startPosition, stepClock_);
-    if (const NavPictureBase* last = LastDisplayed(g)) {
-        stepClock_ = TimeLine::Add(last->codedTime, last->duration);
-    }
-    result.startPosition = g.GetStartPosition();
-    result.groupStartPosition = g.GetStartPosition();
-    result.endPosition = g.GetEndPosition();
     // Only the first picture is read: up to the second one's header, or its
     // start where the codec records no header position.
     if (const NavPictureBase* second = g.GetPicture(1)) {

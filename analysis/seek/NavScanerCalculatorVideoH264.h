@@ -12,7 +12,6 @@
 // smaller picture order count by more than reordering explains.
 
 #include "analysis/NavCollectionUnitTemplate.h"
-#include "analysis/seek/NavGapWindow.h"
 #include "analysis/NavCollectorH264.h"
 #include "analysis/seek/NavScanerCalculatorVideoBase.h"
 #include "analysis/seek/NavScanerCalculatorVideoBaseSpecial.h"
@@ -86,7 +85,6 @@ private:
         const auto* u = dynamic_cast<const NavCollectionUnitTemplate<SPL_H264::H264HdrSlice>*>(unit->second);
         return u != nullptr ? &u->header : nullptr;
     }
-    int64_t Bytes() { return this->Settings().bitRate / 8; }
     // The longest step back reordering gives: 16 pictures.
     int64_t ReorderSpan() const {
         const uint32_t d = h264Owner_->GetFrameDuration();
@@ -96,15 +94,6 @@ private:
     static constexpr uint32_t kDefaultFrameDuration = 400000;
     const SPL_H264::H264HdrSeqParSet& Sps() const { return h264Owner_->detector.GetSeqParSet(); }
 
-    // The window before a gap at g (g's flag clear).
-    void AskBackward(It g) {
-        const NavGapWindow w = NavGapWindow::Before(g, Bytes());
-        this->SetScanRange(w.start, w.end);
-    }
-    void AskForward(It g) {
-        const NavGapWindow w = NavGapWindow::After(g, Bytes());
-        this->SetScanRange(w.start, w.end);
-    }
     // The frame-boundary pass from s to the group-start slice: the first
     // slice after s that starts a new frame, end() when none; E_FAIL when
     // the pass runs off the collection.
@@ -195,7 +184,7 @@ HRESULT NavScanerCalculatorVideoH264<B>::BuildGop(const It& from, NavGopH264& go
         --c;
     }
     if (backwardGap) {
-        AskBackward(gapAt);
+        this->AskBackward(gapAt);
     }
     // Forward from the group's first unit to the next group-start frame.
     It stop = units.end();
@@ -219,7 +208,7 @@ HRESULT NavScanerCalculatorVideoH264<B>::BuildGop(const It& from, NavGopH264& go
         for (It c = first; c != units.end(); ++c) {
             if (c != first && c->second->contiguous == 0) {
                 forwardGap = true;
-                AskForward(c);
+                this->AskForward(c);
                 break;
             }
             const uint32_t kind = c->second->kind;
@@ -265,15 +254,12 @@ HRESULT NavScanerCalculatorVideoH264<B>::BuildGop(const It& from, NavGopH264& go
     if (backwardGap || forwardGap) {
         return S_FALSE;
     }
-    NavCollection group;  // borrows the units
-    for (It c = first; c != stop; ++c) {
-        group.emplace(c->first, c->second);
-    }
-    NavCollectorH264(&gop, Sps(), h264Owner_->detector.GetPictParSet()).Collect(group);
+    this->FillGroup(gop, first, stop, [&](const NavCollection& group) {
+        NavCollectorH264(&gop, Sps(), h264Owner_->detector.GetPictParSet()).Collect(group);
+    });
+    // The group starts where its first picture can be decoded from.
     const NavPictureBase* p = gop.GetPicture(0);
     gop.SetStartPosition(p != nullptr ? p->startPosition : kNone);
-    gop.SetEndPosition(stop != units.end() ? stop->second->packetPosition
-                                           : std::prev(units.end())->second->packetPosition);
     return S_OK;
 }
 

@@ -9,7 +9,6 @@
 // over markers, so a group never depends on where earlier scans ended.
 
 #include "analysis/NavCollectionUnitTemplate.h"
-#include "analysis/seek/NavGapWindow.h"
 #include "analysis/seek/NavScanerCalculatorVideoBase.h"
 
 namespace DMX {
@@ -60,7 +59,7 @@ public:
             }
             if (c->second->contiguous == 0) {
                 backwardGap = true;
-                AskBackward(c);
+                this->AskBackward(c);
                 break;
             }
             --c;
@@ -73,7 +72,7 @@ public:
         for (It c = std::next(from); c != units.end(); ++c) {
             if (c->second->contiguous == 0) {
                 forwardGap = true;
-                AskForward(c);
+                this->AskForward(c);
                 break;
             }
             const int picture = PictureKind(c, failed);
@@ -104,16 +103,7 @@ public:
         if (backwardGap || forwardGap) {
             return S_FALSE;
         }
-        NavCollection group;  // borrows the units
-        for (It c = first; c != stop; ++c) {
-            if (c->second->kind != NavUnit_RangeMarker) {
-                group.emplace(c->first, c->second);
-            }
-        }
-        Collect(gop, group);
-        gop.SetStartPosition(first != units.end() ? first->second->packetPosition : kNone);
-        gop.SetEndPosition(stop != units.end() ? stop->second->packetPosition
-                                               : std::prev(units.end())->second->packetPosition);
+        this->FillGroup(gop, first, stop, [&](const NavCollection& group) { Collect(gop, group); });
         return S_OK;
     }
 
@@ -134,15 +124,6 @@ private:
             return -1;
         }
         return IsIntra(u->header) ? 1 : 0;
-    }
-    int64_t Bytes() { return this->Settings().bitRate / 8; }
-    void AskBackward(It g) {
-        const NavGapWindow w = NavGapWindow::Before(g, Bytes());
-        this->SetScanRange(w.start, w.end);
-    }
-    void AskForward(It g) {
-        const NavGapWindow w = NavGapWindow::After(g, Bytes());
-        this->SetScanRange(w.start, w.end);
     }
 };
 

@@ -14,7 +14,6 @@
 
 #include "analysis/NavCollectionUnitTemplate.h"
 #include "analysis/NavCollectorMpeg.h"
-#include "analysis/seek/NavGapWindow.h"
 #include "analysis/seek/NavScanerCalculatorVideoBase.h"
 #include "analysis/seek/NavScanerCalculatorVideoBaseSpecial.h"
 #include "navigation/SRStreamVES.h"
@@ -172,7 +171,6 @@ private:
         }
         return u->header.picture_coding_type == kIntra ? 1 : 0;
     }
-    int64_t Bytes() { return this->Settings().bitRate / 8; }
 };
 
 template <class B>
@@ -239,8 +237,7 @@ HRESULT NavScanerCalculatorVideoMpeg<B>::BuildGop(const It& from, NavGopMpeg& go
         }
     }
     if (backwardGap) {
-        const NavGapWindow w = NavGapWindow::Before(gapAt, Bytes());
-        this->SetScanRange(w.start, w.end);
+        this->AskBackward(gapAt);
     }
     // Forward: the next group's first unit, by the same rule; headers count
     // only once a picture of this group has been met.
@@ -285,19 +282,14 @@ HRESULT NavScanerCalculatorVideoMpeg<B>::BuildGop(const It& from, NavGopMpeg& go
     if (backwardGap || forwardGap) {
         return S_FALSE;
     }
-    NavCollection group;  // borrows the units
-    for (It c = first; c != stop; ++c) {
-        group.emplace(c->first, c->second);
-    }
-    NavCollectorMpeg(&gop, mpegOwner_->frameDuration).Collect(group);
-    gop.SetStartPosition(first->second->packetPosition);
+    this->FillGroup(gop, first, stop, [&](const NavCollection& group) {
+        NavCollectorMpeg(&gop, mpegOwner_->frameDuration).Collect(group);
+    });
     It before;
     if (units.FindPrev(first, before, NavUnit_AnyPicture, true) != 0) {
         // The first group of its run: reading starts at the beginning.
         gop.SetStartPosition(0);
     }
-    gop.SetEndPosition(stop != units.end() ? stop->second->packetPosition
-                                           : std::prev(units.end())->second->packetPosition);
     return S_OK;
 }
 

@@ -10,7 +10,6 @@
 // group then ends before the marked picture (range markers stepped over).
 
 #include "analysis/NavCollectionUnitTemplate.h"
-#include "analysis/seek/NavGapWindow.h"
 #include "analysis/NavCollectorVC1.h"
 #include "analysis/seek/NavScanerCalculatorVideoBase.h"
 #include "analysis/seek/NavScanerCalculatorVideoBaseSpecial.h"
@@ -65,7 +64,7 @@ public:
             }
             if (c->second->contiguous == 0) {
                 backwardGap = true;
-                AskBackward(c);
+                this->AskBackward(c);
                 break;
             }
             --c;
@@ -78,7 +77,7 @@ public:
         for (It c = std::next(from); c != units.end(); ++c) {
             if (c->second->contiguous == 0) {
                 forwardGap = true;
-                AskForward(c);
+                this->AskForward(c);
                 break;
             }
             const uint32_t kind = c->second->kind;
@@ -113,29 +112,13 @@ public:
         if (backwardGap || forwardGap) {
             return S_FALSE;
         }
-        NavCollection group;  // borrows the units
-        for (It c = first; c != stop; ++c) {
-            if (c->second->kind != NavUnit_RangeMarker) {
-                group.emplace(c->first, c->second);
-            }
-        }
-        NavCollectorVC1(&gop, vc1Owner_->sequenceLayer).Collect(group);
-        gop.SetStartPosition(first->second->packetPosition);
-        gop.SetEndPosition(stop != units.end() ? stop->second->packetPosition
-                                               : std::prev(units.end())->second->packetPosition);
+        this->FillGroup(gop, first, stop, [&](const NavCollection& group) {
+            NavCollectorVC1(&gop, vc1Owner_->sequenceLayer).Collect(group);
+        });
         return S_OK;
     }
 
 private:
-    int64_t Bytes() { return this->Settings().bitRate / 8; }
-    void AskBackward(It g) {
-        const NavGapWindow w = NavGapWindow::Before(g, Bytes());
-        this->SetScanRange(w.start, w.end);
-    }
-    void AskForward(It g) {
-        const NavGapWindow w = NavGapWindow::After(g, Bytes());
-        this->SetScanRange(w.start, w.end);
-    }
 
     SRStreamVC1* vc1Owner_;
 };

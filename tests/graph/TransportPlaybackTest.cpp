@@ -82,8 +82,9 @@ std::vector<TSCase> Cases() {
         {"mpeg2_mp2_dup.ts", mpeg2Mp2, "mpeg2_mp2.ts"},
         // Its PTS wraps past 2^33.
         {"mp2_ptswrap.ts", {{"Audio (PID 256 @ Prog# 1)", 0}}},
-        {"seek_mpeg2_mp2.ts", mpeg2Mp2},
-        {"seek_h264_open.ts", {{"H264 (PID 256 @ Prog# 1)", 0}}},
+        // 30 s with open groups of pictures.
+        {"mpeg2_mp2_30s.ts", mpeg2Mp2},
+        {"h264_aac_30s.ts", {{"H264 (PID 256 @ Prog# 1)", 0}, {"AAC (PID 257 @ Prog# 1)", 1}}},
     };
 }
 

@@ -40,13 +40,7 @@ struct PesStream {
     SRSeekResult& Result() { return stream->seekResult; }
 
     // Parses the whole source in one range.
-    void RecordAll() {
-        recorder->SetPosition(0);
-        recorder->BeginRange(0);
-        while (recorder->ParseNext() == S_OK) {
-        }
-        recorder->EndRange(0, recorder->GetLength());
-    }
+    void RecordAll() { PesScan::RecordAll(*recorder); }
 
     HRESULT SeekTime(int64_t time, int& rounds) {
         NavSeekPosition target;

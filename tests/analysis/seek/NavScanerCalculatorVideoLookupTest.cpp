@@ -18,7 +18,7 @@ using VideoSeek::kFrame;
 using VideoSeek::kNone;
 using VideoSeek::Oracle;
 
-constexpr const char* kStream = "seek_h264_open.ts";
+constexpr const char* kStream = "h264_aac_30s.ts";
 
 // Answers for a media time with the record of the group holding the frame
 // shown then: the time of the group's first picture shown, its start

@@ -25,28 +25,18 @@ using VideoSeek::kFrame;
 using VideoSeek::kNone;
 using VideoSeek::Oracle;
 
-struct MuxStream {
-    MuxStream(const std::string& name, bool wholeFile) {
-        stream = new SRStreamVES(PesScan::VideoStreamOf(name), 0, static_cast<uint32_t>(kFrame),
-                                 SPL_VES::VESStreamDetector());
+// A codec's own stream record (made by the caller, owned by root) with the
+// codec's calculator, recording the file as VideoSeek::Prepare does.
+template <class Record, class Calculator>
+struct RealStream {
+    RealStream(Record* record, const std::string& name, bool wholeFile) : stream(record) {
         root.AddStream(stream);
         stream->intraPictures = 1;
-        calc = std::make_unique<Calc>(stream, &stream->units);
+        calc = std::make_unique<Calculator>(stream, &stream->units);
         recorder = std::make_unique<PesScan::Recorder>(*stream->GetScanner(), name);
-        length = recorder->GetLength();
-        root.settings.bitRate = static_cast<uint32_t>(std::stoul("0" + PesScan::FlatValue(name, "format.bit_rate")));
-        root.settings.sourceLength = length;
-        if (wholeFile) {
-            recorder->SetPosition(0);
-            recorder->BeginRange(0);
-            while (recorder->ParseNext() == S_OK) {
-            }
-            recorder->EndRange(0, recorder->GetLength());
-        } else {
-            PesScan::RecordAnalysis(*recorder);
-        }
+        VideoSeek::Prepare(root, *recorder, name, wholeFile);
     }
-    ~MuxStream() {
+    ~RealStream() {
         recorder.reset();
         calc.reset();
     }
@@ -58,10 +48,16 @@ struct MuxStream {
     }
 
     SRRoot root{nullptr};
-    SRStreamVES* stream = nullptr;
-    int64_t length = 0;
-    std::unique_ptr<Calc> calc;
+    Record* stream = nullptr;
+    std::unique_ptr<Calculator> calc;
     std::unique_ptr<PesScan::Recorder> recorder;
+};
+
+struct MuxStream : RealStream<SRStreamVES, Calc> {
+    MuxStream(const std::string& name, bool wholeFile)
+        : RealStream(new SRStreamVES(PesScan::VideoStreamOf(name), 0, static_cast<uint32_t>(kFrame),
+                                     SPL_VES::VESStreamDetector()),
+                     name, wholeFile) {}
 };
 
 struct MuxCase {
@@ -166,61 +162,33 @@ const H* FirstHeader(const NavCollection& units, uint32_t kind) {
     return nullptr;
 }
 
-struct H264Stream {
-    H264Stream(const std::string& name, bool wholeFile) {
-        // The detector's parameter sets: the stream's first ones, as the
-        // navigation parser tells a scanner of them.
-        const SPL::StreamIdentifier id = PesScan::VideoStreamOf(name);
-        NavScanerH264 first(id, &source);
-        PesScan::Recorder head(first, name);
-        head.SetPosition(0);
-        head.BeginRange(0);
-        while (FirstHeader<SPL_H264::H264HdrPictParSet>(source, NavUnit_H264PictParSet) == nullptr &&
-               head.ParseNext() == S_OK) {
-        }
-        SPL_H264::H264StreamDescriptor detector;
-        detector.GetSeqParSet() = *FirstHeader<SPL_H264::H264HdrSeqParSet>(source, NavUnit_H264SeqParSet);
-        detector.GetPictParSet() = *FirstHeader<SPL_H264::H264HdrPictParSet>(source, NavUnit_H264PictParSet);
-        stream = new SRStreamH264(id, 0, detector);
-        root.AddStream(stream);
-        stream->intraPictures = 1;
-        calc = std::make_unique<CalcH264>(stream, &stream->units);
-        recorder = std::make_unique<PesScan::Recorder>(*stream->GetScanner(), name);
-        length = recorder->GetLength();
-        root.settings.bitRate = static_cast<uint32_t>(std::stoul("0" + PesScan::FlatValue(name, "format.bit_rate")));
-        root.settings.sourceLength = length;
-        if (wholeFile) {
-            recorder->SetPosition(0);
-            recorder->BeginRange(0);
-            while (recorder->ParseNext() == S_OK) {
-            }
-            recorder->EndRange(0, recorder->GetLength());
-        } else {
-            PesScan::RecordAnalysis(*recorder);
-        }
+// The detector's parameter sets: the stream's first ones, as the
+// navigation parser tells a scanner of them.
+SPL_H264::H264StreamDescriptor FirstParameterSets(const std::string& name) {
+    VideoUnitFeed::Units source;
+    NavScanerH264 first(PesScan::VideoStreamOf(name), &source);
+    PesScan::Recorder head(first, name);
+    head.SetPosition(0);
+    head.BeginRange(0);
+    while (FirstHeader<SPL_H264::H264HdrPictParSet>(source, NavUnit_H264PictParSet) == nullptr &&
+           head.ParseNext() == S_OK) {
     }
-    ~H264Stream() {
-        recorder.reset();
-        calc.reset();
-    }
+    SPL_H264::H264StreamDescriptor detector;
+    detector.GetSeqParSet() = *FirstHeader<SPL_H264::H264HdrSeqParSet>(source, NavUnit_H264SeqParSet);
+    detector.GetPictParSet() = *FirstHeader<SPL_H264::H264HdrPictParSet>(source, NavUnit_H264PictParSet);
+    return detector;
+}
+
+struct H264Stream : RealStream<SRStreamH264, CalcH264> {
+    H264Stream(const std::string& name, bool wholeFile)
+        : RealStream(new SRStreamH264(PesScan::VideoStreamOf(name), 0, FirstParameterSets(name)), name, wholeFile) {}
     HRESULT Seek(int64_t mediaTime, int& rounds) {
-        root.settings.seekMethod = NavSeekMethod_Timestamps;
-        stream->ResetSeekResult();
         NavSeekPosition target;
         target.unit = NavTimeUnit_MediaTime;
         target.time = mediaTime;
         target.bytePosition = kNone;
-        calc->SetSeekPosition(target);
-        return PesScan::ScanLeader(*calc, *recorder, root.settings, rounds);
+        return RealStream::Seek(target, NavSeekMethod_Timestamps, rounds);
     }
-
-    SRRoot root{nullptr};
-    SRStreamH264* stream = nullptr;
-    int64_t length = 0;
-    // The head's units the detector's parameter sets come from.
-    VideoUnitFeed::Units source;
-    std::unique_ptr<CalcH264> calc;
-    std::unique_ptr<PesScan::Recorder> recorder;
 };
 
 TEST(H264SeekReal, SliceTestOnStartsGroupsAtIntraSlicesOffBacksUpToTheIdr) {

@@ -163,9 +163,9 @@ TEST_P(VideoSeekReal, TargetsAgainstFfprobe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, VideoSeekReal,
-                         ::testing::Values(RealCase{"seek_mpeg2_mp2.ts", false},
-                                           RealCase{"seek_mpeg2_mp2.mpg", false},
-                                           RealCase{"seek_h264_open.ts", true}));
+                         ::testing::Values(RealCase{"mpeg2_mp2_30s.ts", false},
+                                           RealCase{"mpeg2_mp2_30s.vob", false},
+                                           RealCase{"h264_aac_30s.ts", true}));
 
 }  // namespace
 
@@ -186,8 +186,11 @@ protected:
         auto s = std::make_unique<VideoSeek::Stream<G>>(GetParam().name, GetParam().whole);
         s->SetProgramStart(o.firstPts);
         int rounds = 0;
-        EXPECT_EQ(s->SeekTime(100'000'000, rounds), S_OK);
-        EXPECT_EQ(s->Result().groupStartPosition, o.GroupStart(static_cast<int>(o.groups.size()) - 1));
+        // 10 s past the last picture shown.
+        const int last = static_cast<int>(o.groups.size()) - 1;
+        const int64_t pastTheEnd = o.decode[o.DisplayOrder(last).back()].pts - o.firstPts + 100'000'000;
+        EXPECT_EQ(s->SeekTime(pastTheEnd, rounds), S_OK);
+        EXPECT_EQ(s->Result().groupStartPosition, o.GroupStart(last));
         return s;
     }
 
@@ -310,9 +313,9 @@ TEST_P(VideoStepReal, FastReverseAtRateMinus64MovesThreeGroups) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, VideoStepReal,
-                         ::testing::Values(StepCase{"seek_mpeg2_mp2.ts", false, true},
-                                           StepCase{"seek_mpeg2_mp2.ts", false, false},
-                                           StepCase{"seek_h264_open.ts", true, true},
-                                           StepCase{"seek_h264_open.ts", true, false}));
+                         ::testing::Values(StepCase{"mpeg2_mp2_30s.ts", false, true},
+                                           StepCase{"mpeg2_mp2_30s.ts", false, false},
+                                           StepCase{"h264_aac_30s.ts", true, true},
+                                           StepCase{"h264_aac_30s.ts", true, false}));
 
 }  // namespace

@@ -253,6 +253,14 @@ HRESULT Recorder::ParseNext() {
     return S_OK;
 }
 
+void RecordAll(Recorder& recorder) {
+    recorder.SetPosition(0);
+    recorder.BeginRange(0);
+    while (recorder.ParseNext() == S_OK) {
+    }
+    recorder.EndRange(0, recorder.GetLength());
+}
+
 void RecordAnalysis(Recorder& recorder) {
     recorder.SetPosition(0);
     while (!recorder.SawTimedPacket() && recorder.ParseNext() == S_OK) {

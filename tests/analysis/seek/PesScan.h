@@ -101,6 +101,8 @@ SPL::StreamIdentifier VideoStreamOf(const std::string& name);
 // packet with a PTS is recorded, then the tail windows growing backwards
 // from the end until one holds such a packet.
 void RecordAnalysis(Recorder& recorder);
+// The whole source in one range.
+void RecordAll(Recorder& recorder);
 
 // The scan processor's loop for the leading stream: asks, parses the range,
 // asks again, restarting when the seek method changes or (by timestamps) the

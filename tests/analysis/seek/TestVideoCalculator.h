@@ -87,10 +87,14 @@ public:
         if (from == units.end()) {
             return E_FAIL;
         }
-        // A range marker stands for the unit after it.
+        // A range marker stands for the unit after it; one that opens a run
+        // has a gap before it, where the group of that unit may begin.
         It at = from;
         while (at->second->kind == DMX::NavUnit_RangeMarker && std::next(at) != units.end() &&
                std::next(at)->second->contiguous != 0) {
+            if (at != units.begin() && at->second->contiguous == 0) {
+                return AskBackward(at);
+            }
             ++at;
         }
         // Headers leading a group belong to it.
@@ -131,6 +135,11 @@ public:
         for (It p = previous; p != units.begin() && p->second->packetPosition >= first->second->packetPosition &&
                               p->second->contiguous != 0;) {
             previous = --p;
+        }
+        // Nor a range marker: it would stand for this group's first unit.
+        while (previous != units.begin() && previous->second->kind == DMX::NavUnit_RangeMarker &&
+               previous->second->contiguous != 0) {
+            --previous;
         }
         // Forward to the next group's first unit; a group holds at least
         // one picture.

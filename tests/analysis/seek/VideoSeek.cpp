@@ -5,6 +5,16 @@
 
 namespace VideoSeek {
 
+void Prepare(DMX::SRRoot& root, PesScan::Recorder& recorder, const std::string& name, bool wholeFile) {
+    root.settings.bitRate = static_cast<uint32_t>(std::stoul("0" + PesScan::FlatValue(name, "format.bit_rate")));
+    root.settings.sourceLength = recorder.GetLength();
+    if (wholeFile) {
+        PesScan::RecordAll(recorder);
+    } else {
+        PesScan::RecordAnalysis(recorder);
+    }
+}
+
 Oracle::Oracle(const std::string& name, bool h264) : h264(h264) {
     std::ifstream in(TestData::Path(name + ".frames.csv"));
     std::string line;

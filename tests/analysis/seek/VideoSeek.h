@@ -73,6 +73,11 @@ struct Expected {
 // the group before when it needs that group.
 Expected ExpectFor(const Oracle& oracle, int index);
 
+// Readies root for seeks in name through recorder: the bit rate ffprobe
+// reports and the source length; then records every unit (wholeFile) or
+// the analysis passes only, the rest left to the windows a seek asks for.
+void Prepare(DMX::SRRoot& root, PesScan::Recorder& recorder, const std::string& name, bool wholeFile);
+
 // A video stream record whose calculator the test holds itself.
 class VideoRecord : public DMX::SRStream {
 public:
@@ -95,8 +100,6 @@ struct Stream {
         const SPL::StreamIdentifier id = PesScan::VideoStreamOf(name);
         stream = new VideoRecord(id);
         root.AddStream(stream);
-        root.settings.bitRate = static_cast<uint32_t>(std::stoul("0" + PesScan::FlatValue(name, "format.bit_rate")));
-
         calculator = std::make_unique<Calc>(&stream->units, stream);
         if constexpr (std::is_same_v<G, DMX::NavGopH264>) {
             scanner = std::make_unique<DMX::NavScanerH264>(id, &stream->units);
@@ -104,16 +107,7 @@ struct Stream {
             scanner = std::make_unique<DMX::NavScanerVES>(id, &stream->units);
         }
         recorder = std::make_unique<PesScan::Recorder>(*scanner, name);
-        root.settings.sourceLength = recorder->GetLength();
-        if (wholeFile) {
-            recorder->SetPosition(0);
-            recorder->BeginRange(0);
-            while (recorder->ParseNext() == S_OK) {
-            }
-            recorder->EndRange(0, recorder->GetLength());
-        } else {
-            PesScan::RecordAnalysis(*recorder);
-        }
+        Prepare(root, *recorder, name, wholeFile);
     }
     ~Stream() {
         recorder.reset();
