@@ -102,6 +102,7 @@ public:
     // NavFilter
     SRRoot* GetSRRoot() override { return &srRoot_; }
     DemuxerConfig* GetDemuxerConfig() override { return this; }
+    void OnPlaybackRate(double rate) override;
 
     // The input pin's calls (DemuxerFilterInput.cpp).
     // A new connection: clears the registry, makes the source's reader,
@@ -181,6 +182,9 @@ protected:
     virtual HRESULT BuildIndex(const InputStreamReader& reader);
 
 private:
+    // The navigation manager over a second loop of the detected kind: S_OK,
+    // E_OUTOFMEMORY without a loop, or the manager's failure.
+    HRESULT OpenNavigation();
     void LoadSettings();
     void SaveSettings();
     // Both index names := the source's file name + ".inx"; they keep their

@@ -44,6 +44,9 @@ HRESULT DemuxerFilter::OnConnect(IPin* /*receivePin*/) {
         if (FAILED(hr)) {
             return hr;
         }
+        // A source navigation cannot open still plays, without seeking:
+        // the seeking object then answers S_FALSE.
+        OpenNavigation();
     }
     ALLOCATOR_PROPERTIES properties{};
     hr = allocator->GetProperties(&properties);
@@ -66,6 +69,22 @@ HRESULT DemuxerFilter::OnConnect(IPin* /*receivePin*/) {
     return S_OK;
 }
 
+HRESULT DemuxerFilter::OpenNavigation() {
+    if (navManager_ == nullptr) {
+        return S_OK;
+    }
+    // A second loop of the detected kind that feeds the manager's parser.
+    SPL::ParserProcessorBase* loop = dispatcher_.GetDataParser()->CreateNavigationParser(&navManager_->Parser());
+    if (loop == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    try {
+        return navManager_->Open(*sourceReader_, loop, GetConfig()->streamType);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
 HRESULT DemuxerFilter::OnDisconnect() {
     RemoveAllOutputPins();
     {
@@ -76,6 +95,9 @@ HRESULT DemuxerFilter::OnDisconnect() {
         receivePath_.SetAllocator(nullptr);
     }
     srRoot_.Clear();
+    if (navManager_ != nullptr) {
+        navManager_->Reset();
+    }
     sourceReader_.reset();
     SetStreamType(0);
     return S_OK;
@@ -100,6 +122,10 @@ HRESULT DemuxerFilter::OnEndOfStream() {
         NotifyEvent(EC_ERRORABORT, hr, 0);
         return hr;
     }
+    // Playing backwards, the reader moves on to the group before: no end yet.
+    if (navManager_ != nullptr && navManager_->EndOfStream() == S_OK) {
+        return S_FALSE;
+    }
     outPins_.DeliverEndOfStreamAll();
     return S_OK;
 }
@@ -108,9 +134,20 @@ void DemuxerFilter::OnSeek() {
     CAutoLock receive(&receiveLock_);
     FlushDataRoad();
     dispatcher_.OnSeek();
-    // Every pin gets its stream's seek positions and starts a new segment.
-    // Until navigation computes segments it is the whole source at the
-    // normal rate.
+    // Every pin gets its stream's seek positions and starts the segment
+    // navigation computed (the whole source at the normal rate before any).
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = std::numeric_limits<REFERENCE_TIME>::max();
+    double rate = 1.0;
+    if (navManager_ != nullptr) {
+        const NavSegment segment = navManager_->GetSegment();
+        if (segment.startTime != NavSegment::kNone) {
+            start = segment.startTime;
+            stop = segment.stopPosition == NavManager::kOpenStop ? std::numeric_limits<REFERENCE_TIME>::max()
+                                                                 : segment.stopTime;
+            rate = segment.rate;
+        }
+    }
     const uint32_t count = outPins_.GetCount();
     for (uint32_t i = 0; i < count; ++i) {
         DemuxerPinOutput* pin = outPins_.GetPin(static_cast<int>(i));
@@ -124,7 +161,7 @@ void DemuxerFilter::OnSeek() {
             // No record, no list: the pin still gets new work.
             pin->ClearEndOfStream();
         }
-        pin->NewSegment(0, std::numeric_limits<REFERENCE_TIME>::max(), 1.0);
+        pin->NewSegment(start, stop, rate);
     }
 }
 

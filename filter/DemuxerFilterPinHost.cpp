@@ -24,12 +24,21 @@ bool DemuxerFilter::GetFrameDuration(const SPL::StreamIdentifier& identifier, ui
     return true;
 }
 
-HRESULT DemuxerFilter::QuerySeeking(REFIID /*riid*/, void** object) {
-    // No seeking object until navigation provides one.
-    if (object != nullptr) {
-        *object = nullptr;
+HRESULT DemuxerFilter::QuerySeeking(REFIID riid, void** object) {
+    NavSeekImpl* seeking = navManager_ != nullptr ? navManager_->Seeking() : nullptr;
+    if (seeking == nullptr) {
+        if (object != nullptr) {
+            *object = nullptr;
+        }
+        return E_NOINTERFACE;
     }
-    return E_NOINTERFACE;
+    return seeking->NonDelegatingQueryInterface(riid, object);
+}
+
+void DemuxerFilter::OnPlaybackRate(double rate) {
+    // The delivery scales times by it; the pins' types carry it.
+    dispatcher_.SetRate(rate);
+    outPins_.ApplyRateAll(rate);
 }
 
 }  // namespace DMX

@@ -113,6 +113,10 @@ HRESULT DemuxerPinInput::BreakConnect() {
 
 HRESULT DemuxerPinInput::Active() {
     active_ = true;
+    // May move the pull reader back to the last start.
+    if (NavManager* navigation = filter_->Navigation()) {
+        navigation->Activate();
+    }
     const HRESULT hr = puller_.Active();
     if (FAILED(hr)) {
         active_ = false;

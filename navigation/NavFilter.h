@@ -12,6 +12,8 @@ class NavFilter {
 public:
     virtual SRRoot* GetSRRoot() = 0;
     virtual DemuxerConfig* GetDemuxerConfig() = 0;
+    // A new playback rate for the output pins' delivery.
+    virtual void OnPlaybackRate(double /*rate*/) {}
 
 protected:
     ~NavFilter() = default;

@@ -1,16 +1,378 @@
 #include "navigation/NavManager.h"
 
+#include <cmath>
+#include <limits>
+#include <list>
+
+#include "analysis/NavAnalyzeStream.h"
+#include "analysis/seek/NavScanerProcessor.h"
+#include "navigation/NavOutsideSeeking.h"
+#include "navigation/SRProgram.h"
+#include "navigation/SRStream.h"
+#include "platform/dshow/MulDiv.h"
+
 namespace DMX {
 
-NavManager::NavManager(NavFilter* filter, LPUNKNOWN outer, CCritSec* filterLock, HRESULT* result)
-    : CUnknown("Navigation manager", outer, result), filter_(filter), filterLock_(filterLock) {}
+namespace {
 
-NavManager::~NavManager() = default;
+constexpr int64_t kNone = NavSegment::kNone;
+constexpr int64_t kByteTimeScale = 80'000'000;
+// Rates beyond this magnitude deliver only key pictures.
+constexpr double kFastPlayRate = 3.5;
+
+// Bare elementary streams carry no multiplex timestamps: they are sought by
+// byte position.
+bool IsBareStreamType(uint32_t type) {
+    switch (type) {
+    case ZM_COMMON::ST_MPEG2_VIDEO:
+    case ZM_COMMON::ST_MPEG2_AUDIO:
+    case ZM_COMMON::ST_AC3:
+    case ZM_COMMON::ST_H264_VIDEO:
+    case ZM_COMMON::ST_MPEG4_VIDEO:
+    case ZM_COMMON::ST_VC1_VIDEO:
+    case ZM_COMMON::ST_H263_VIDEO:
+    case ZM_COMMON::ST_AAC:
+    case ZM_COMMON::ST_MPEG1_VIDEO:
+    case ZM_COMMON::ST_AVS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Positions come from the graph: their differences are taken wide.
+__int128 Distance(int64_t a, int64_t b) {
+    const __int128 d = static_cast<__int128>(a) - b;
+    return d < 0 ? -d : d;
+}
+
+int64_t SaturatingDifference(int64_t a, int64_t b) {
+    const __int128 d = static_cast<__int128>(a) - b;
+    if (d > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+    if (d < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
+}
+
+uint32_t SaturateRate(int64_t rate) {
+    if (rate <= 0) return 0;
+    return rate > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(rate);
+}
+
+}  // namespace
+
+NavManager::NavManager(NavFilter* filter, LPUNKNOWN outer, CCritSec* filterLock, HRESULT* result)
+    : CUnknown("Navigation manager", outer, result),
+      filter_(filter),
+      filterLock_(filterLock) {
+    // Last: the seeking object asks this manager at once.
+    seeking_.reset(new (std::nothrow) NavSeekImpl(this, outer, filterLock));
+}
+
+NavManager::~NavManager() {
+    seeking_.reset();
+    parser_.Close();
+}
 
 HRESULT STDMETHODCALLTYPE NavManager::NonDelegatingQueryInterface(REFIID /*riid*/, void** object) {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     return E_NOINTERFACE;
+}
+
+void NavManager::Reset() {
+    CAutoLock lock(this);
+    parser_.Close();
+    opened_ = false;
+    attached_ = false;
+    durationFromIndex_ = false;
+    growing_ = false;
+    segment_ = NavSegment();
+}
+
+NavSegment NavManager::GetSegment() {
+    CAutoLock lock(this);
+    return segment_;
+}
+
+int64_t NavManager::SourceLength() const { return input_ != nullptr ? input_->GetTotalLength() : knownLength_; }
+
+void NavManager::SetBitRate(uint32_t bitRate) {
+    // No filter lock here: the seeking object calls in while holding it.
+    bitRate_ = bitRate;
+    if (seeking_) seeking_->bitRate = bitRate;
+}
+
+HRESULT NavManager::Open(const InputStreamReader& reader, SPL::ParserProcessorBase* loop, uint32_t streamType) {
+    Reset();
+    if (!seeking_) {
+        delete loop;
+        return E_OUTOFMEMORY;
+    }
+    HRESULT hr = E_FAIL;
+    try {
+        CAutoLock lock(this);
+        hr = OpenLocked(reader, loop, streamType);
+    } catch (...) {
+        hr = E_FAIL;
+    }
+    if (hr == S_OK) seeking_->ResetStop();
+    return hr;
+}
+
+HRESULT NavManager::OpenLocked(const InputStreamReader& reader, SPL::ParserProcessorBase* loop,
+                               uint32_t streamType) {
+    const int64_t total = reader.GetTotalLength();
+    const int64_t available = reader.GetAvailableLength();
+    knownLength_ = total;
+    growing_ = total != available;
+    HRESULT hr = parser_.Open(reader, loop);
+    if (FAILED(hr)) return hr;
+    parser_.SetBuffered(true);
+
+    SRRoot* root = filter_->GetSRRoot();
+    SRRootSettings& settings = root->Settings();
+    settings.streamType = streamType;
+    const bool bare = IsBareStreamType(streamType);
+    settings.timestampsUsable = bare ? 0 : 1;
+    settings.seekMethod = bare ? NavSeekMethod_Position : NavSeekMethod_Timestamps;
+
+    hr = Analyze(available);
+    if (FAILED(hr)) return hr;
+    root->UpdateProgramStartTimes();
+    std::list<SRProgram*> programs;
+    root->GetPrograms(programs);
+    if (!programs.empty()) {
+        filter_->GetDemuxerConfig()->SetBaseTime(programs.front()->startTime);
+    }
+    root->UpdateBitrate(total, *filter_->GetDemuxerConfig()->GetConfig());
+    SetBitRate(settings.bitRate);
+    if (NavOutsideSeeking* outside = root->OutsideSeeking(); outside != nullptr) {
+        if (const int64_t duration = outside->GetExternalDuration(); duration != kNone) {
+            SetDuration(duration, true);
+        }
+    }
+    seeking_->frameDuration = root->GetFrameDuration();
+    if (bitRate_ == 0) return E_FAIL;
+    attached_ = true;
+    opened_ = true;
+    parser_.SetBuffered(false);
+    return S_OK;
+}
+
+HRESULT NavManager::Analyze(int64_t length) {
+    NavAnalyzeStream analysis(&parser_);
+    return analysis.Analyze(*filter_->GetSRRoot(), length, *filter_->GetDemuxerConfig()->GetConfig());
+}
+
+HRESULT NavManager::AnalyzeTail(int64_t length) {
+    NavAnalyzeStream analysis(&parser_);
+    return analysis.AnalyzeTail(*filter_->GetSRRoot(), length, *filter_->GetDemuxerConfig()->GetConfig());
+}
+
+HRESULT NavManager::ScanSeek(const NavSeekPosition& target) {
+    NavScanerProcessor processor(filter_->GetSRRoot(), &parser_);
+    return processor.Seek(target);
+}
+
+HRESULT NavManager::ScanSeekAndVideoStreams(const NavSeekPosition& target) {
+    NavScanerProcessor processor(filter_->GetSRRoot(), &parser_);
+    return processor.SeekAndScanVideoStreams(target);
+}
+
+HRESULT NavManager::ScanVideoStreams() {
+    NavScanerProcessor processor(filter_->GetSRRoot(), &parser_);
+    return processor.ScanVideoStreams();
+}
+
+void NavManager::SetDuration(int64_t duration, bool fromIndex) {
+    if (duration <= 0) return;
+    durationFromIndex_ = fromIndex;
+    if (duration == kNone) {
+        SetBitRate(filter_->GetSRRoot()->Settings().bitRate);
+        return;
+    }
+    SetBitRate(SaturateRate(llMulDiv(SourceLength(), kByteTimeScale, duration, 0)));
+}
+
+int64_t NavManager::GetDuration() {
+    // The parser may be in use by a seek or a reverse step on the pull thread.
+    CAutoLock lock(this);
+    const EConfig& config = *filter_->GetDemuxerConfig()->GetConfig();
+    SRRoot* root = filter_->GetSRRoot();
+    const int64_t available = NavInputHelper::GetAvailableLength();
+    if (!config.disableNavigationScan && !config.disableNavigationInitScan && available != kNone &&
+        available != knownLength_) {
+        try {
+            AnalyzeTail(available);
+        } catch (...) {
+            // A failed tail pass still leaves the bit rate to update.
+        }
+        root->UpdateBitrate(available, config);
+        SetBitRate(root->Settings().bitRate);
+        knownLength_ = available;
+    }
+    if (config.externalDuration != kNone) {
+        SetDuration(config.externalDuration, false);
+    } else if (!durationFromIndex_) {
+        SetBitRate(root->Settings().bitRate);
+    }
+    return NavInputHelper::GetDuration();
+}
+
+void NavManager::SetRate(double rate) {
+    playbackRate_ = static_cast<float>(rate);
+    filter_->OnPlaybackRate(rate);
+}
+
+HRESULT NavManager::SetPositions(int64_t start, int64_t stop, double rate) {
+    if (!opened_ || !seeking_) return S_FALSE;
+    NavSeekPosition a;
+    NavSeekPosition b;
+    NavSeekPosition c;
+    int64_t duration = kNone;
+    uint32_t frameDuration = 0;
+    {
+        CAutoLock lock(filterLock_);
+        const GUID format = seeking_->timeFormat;
+        seeking_->GetDuration(&duration);
+        frameDuration = seeking_->frameDuration;
+        a.SetFromTimeFormat(format, start);
+        b.SetFromTimeFormat(format, stop);
+        c.SetFromTimeFormat(format, duration);
+    }
+    a.ConvertUnits(frameDuration, bitRate_);
+    b.ConvertUnits(frameDuration, bitRate_);
+    c.ConvertUnits(frameDuration, bitRate_);
+    if (a.time > GetDuration()) return E_INVALIDARG;
+    const bool scanStop = stop != kNone && stop != start && !growing_ &&
+                          Distance(c.time, b.time) >= 3 * static_cast<__int128>(frameDuration);
+
+    SRRoot* root = filter_->GetSRRoot();
+    // The reverse step of a seek reads the rate.
+    root->Settings().playbackRate = rate;
+    root->Settings().fastPlay = std::fabs(rate) > kFastPlayRate ? 1 : 0;
+
+    int64_t startResult = 0;
+    int64_t stopResult = kOpenStop;
+    HRESULT hr = S_OK;
+    {
+        CAutoLock lock(this);
+        const bool reuse = segment_.startPosition != kNone && segment_.startTime == a.time &&
+                           segment_.stopTime == b.time && segment_.rate == rate;
+        if (reuse) {
+            startResult = segment_.startPosition;
+            stopResult = segment_.stopPosition;
+        } else {
+            const EConfig& config = *filter_->GetDemuxerConfig()->GetConfig();
+            if (!config.disableNavigationScan && !config.disableNavigationInitScan) {
+                hr = ComputeSeek(a, b, rate, scanStop, &startResult, &stopResult);
+            } else {
+                startResult = a.bytePosition;
+            }
+            if (SUCCEEDED(hr) && scanStop && !IndexInUse()) {
+                std::list<SRStream*> streams;
+                root->GetStreams(streams);
+                for (SRStream* stream : streams) {
+                    stream->seekResult.segmentLength = SaturatingDifference(b.time, a.time);
+                }
+            }
+        }
+        if (startResult < 0) startResult = 0;
+        // A failed seek keeps its times but no range a retry could reuse.
+        segment_.startPosition = SUCCEEDED(hr) ? startResult : kNone;
+        segment_.stopPosition = stopResult;
+        segment_.startTime = a.time;
+        segment_.stopTime = b.time;
+        segment_.rate = rate;
+    }
+    if (FAILED(hr)) return hr;
+    hr = Seek(startResult, stopResult, true);
+    if (FAILED(hr)) {
+        CAutoLock lock(this);
+        segment_.startPosition = kNone;
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT NavManager::ComputeSeek(const NavSeekPosition& a, const NavSeekPosition& b, double rate, bool scanStop,
+                                int64_t* start, int64_t* stop) {
+    SRRoot* root = filter_->GetSRRoot();
+    root->ResetSeekResults();
+    std::list<SRStream*> streams;
+    root->GetStreams(streams);
+    if (scanStop && !IndexInUse()) {
+        HRESULT hr = ScanSeek(b);
+        if (FAILED(hr)) return hr;
+        // Read on to the picture that holds the stop in every stream: the
+        // largest target position (the group start where a stream has none).
+        std::list<std::pair<SRStream*, int64_t>> stops;
+        int64_t farthest = kNone;
+        for (SRStream* stream : streams) {
+            const SRSeekResult& result = stream->seekResult;
+            stops.emplace_back(stream, result.targetPosition);
+            const int64_t position = result.targetPosition != kNone ? result.targetPosition : result.startPosition;
+            if (position != kNone && (farthest == kNone || position > farthest)) farthest = position;
+        }
+        if (farthest != kNone) *stop = farthest;
+        root->ResetSeekResults();
+        for (const auto& [stream, position] : stops) {
+            stream->seekResult.stopPosition = position;
+        }
+    }
+    HRESULT hr = ScanSeek(a);
+    if (FAILED(hr)) return hr;
+    hr = root->GetSeekStartPosition(start);
+    if (FAILED(hr)) return hr;
+    if (rate < 0) {
+        hr = ScanSeekAndVideoStreams(a);
+        if (FAILED(hr)) return hr;
+        // The reverse step may have moved the start to an earlier group.
+        hr = root->GetSeekStartPosition(start);
+        if (FAILED(hr)) return hr;
+        int64_t end = kNone;
+        if (SUCCEEDED(root->GetSeekEndPosition(&end)) && end != kNone) *stop = end;
+    }
+    return S_OK;
+}
+
+HRESULT NavManager::EndOfStream() {
+    if (playbackRate_ >= 0) return S_FALSE;
+    int64_t start = kNone;
+    int64_t end = kNone;
+    {
+        CAutoLock lock(this);
+        HRESULT hr = ScanVideoStreams();
+        if (hr == VFW_E_NOT_FOUND) return S_FALSE;
+        if (FAILED(hr)) return hr;
+        SRRoot* root = filter_->GetSRRoot();
+        hr = root->GetSeekStartPosition(&start);
+        if (FAILED(hr)) return hr;
+        hr = root->GetSeekEndPosition(&end);
+        if (FAILED(hr)) return hr;
+    }
+    Seek(start, end, false);
+    return S_OK;
+}
+
+HRESULT NavManager::Activate() {
+    if (!seeking_) return E_FAIL;
+    int64_t start = 0;
+    {
+        CAutoLock lock(this);
+        parser_.SetBuffered(true);
+        // Never sought: the reader starts at the beginning anyway, and the
+        // first pass plays without seek positions.
+        if (segment_.startTime == kNone) return S_OK;
+        start = segment_.startTime;
+    }
+    int64_t stop = kNone;
+    GUID kept = TIME_FORMAT_MEDIA_TIME;
+    seeking_->GetTimeFormat(&kept);
+    seeking_->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
+    seeking_->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
+    seeking_->SetTimeFormat(&kept);
+    return S_OK;
 }
 
 }  // namespace DMX

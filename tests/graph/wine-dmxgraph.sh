@@ -63,5 +63,32 @@ for entry in mpeg2.m2v mpeg2_mp2.ts h264_ac3.m2ts audio.ac3:--stream-parser; do
   fi
   rm -rf "$plain" "$indexed"
 done
+# Seeking through the first pin's IMediaSeeking: every pin's bytes are the
+# end of what the whole run delivered, and less than it; without navigation
+# the pins have no IMediaSeeking and the seek fails.
+for file in mpeg2_mp2_30s.ts mpeg2_mp2_30s.vob h264_aac_30s.ts; do
+  whole=$(mktemp -d) sought=$(mktemp -d)
+  DMX_WINE_TIMEOUT=120 "${run[@]}" "$exe" "Z:$data/$file" --out "Z:$whole" > "$whole/report.txt" 2>&1 &&
+    DMX_WINE_TIMEOUT=120 "${run[@]}" "$exe" "Z:$data/$file" --seek 10 --out "Z:$sought" > "$sought/report.txt" 2>&1
+  status=$?
+  if [ $status -ne 0 ]; then
+    echo "$file --seek 10: exit $status"; cat "$whole/report.txt" "$sought/report.txt"; failed=1
+  else
+    for es in "$whole"/pin-*.es; do
+      part="$sought/$(basename "$es")"
+      full=$(stat -c %s "$es") size=$(stat -c %s "$part")
+      if [ "$size" -eq 0 ] || [ "$size" -ge "$full" ] || ! cmp -s -i "$((full - size)):0" "$es" "$part"; then
+        echo "$file --seek 10: $(basename "$es") is not the end of the whole run's ($size of $full bytes)"; failed=1
+      fi
+    done
+    grep -q "^duration: " "$sought/report.txt" || { echo "$file: no duration"; failed=1; }
+    echo "$file --seek 10: pins end like the whole run's"
+  fi
+  rm -rf "$whole" "$sought"
+done
+DMX_WINE_TIMEOUT=120 "${run[@]}" "$exe" "Z:$data/mpeg2_mp2_30s.ts" --setting "Disable navigation=On" --seek 3 \
+  > /dev/null 2>&1
+status=$?
+[ $status -eq 1 ] || { echo "Disable navigation --seek 3: exit $status, not 1"; failed=1; }
 [ $failed -eq 0 ] && echo "dmxgraph under Wine: all files played" 
 exit $failed

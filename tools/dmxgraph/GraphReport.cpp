@@ -108,6 +108,7 @@ void WriteReport(std::ostream& out, const Result& result) {
     } else {
         out << "duration: -\n";
     }
+    if (result.bitRate >= 0) out << "bit rate: " << result.bitRate << "\n";
     for (size_t i = 0; i < result.pins.size(); ++i) {
         const PinResult& pin = result.pins[i];
         const CMediaType& type = pin.record.connected ? pin.record.connectionType

@@ -131,15 +131,6 @@ void ReadFormat(IBaseFilter* filter, Result* result) {
     }
 }
 
-// What the first output pin's seeking interface says the source lasts.
-int64_t DurationOf(const std::vector<IPin*>& pins) {
-    if (pins.empty()) return -1;
-    Ref<IMediaSeeking> seeking;
-    if (FAILED(pins.front()->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)))) return -1;
-    LONGLONG duration = 0;
-    return SUCCEEDED(seeking->GetDuration(&duration)) ? duration : -1;
-}
-
 std::vector<IPin*> OutputPins(IBaseFilter* filter) {
     std::vector<IPin*> pins;
     Ref<IEnumPins> list;
@@ -262,7 +253,8 @@ public:
                 }
             }
         }
-        result.duration = DurationOf(outputs_);
+        ReadDuration(&result);
+        if (!Step(result, "seeking", Position())) return result;
         if (!Step(result, "running", backend_->Run())) return result;
         LONG code = 0;
         HRESULT waited = backend_->Wait(options_.timeoutMs, &code);
@@ -282,6 +274,40 @@ public:
     }
 
 private:
+    void ReadDuration(Result* result) {
+        if (outputs_.empty()) return;
+        IMediaSeeking* seeking = nullptr;
+        if (FAILED(outputs_[0]->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))) ||
+            seeking == nullptr) {
+            return;
+        }
+        LONGLONG duration = 0;
+        if (seeking->GetDuration(&duration) == S_OK) result->duration = duration;
+        LONGLONG bytes = 0;
+        if (seeking->ConvertTimeFormat(&bytes, &TIME_FORMAT_BYTE, 10000000, &TIME_FORMAT_MEDIA_TIME) == S_OK) {
+            result->bitRate = bytes * 8;
+        }
+        seeking->Release();
+    }
+
+    // --seek, --stop and --rate through the first output pin.
+    HRESULT Position() {
+        if (!options_.seek && !options_.stop && !options_.rate) return S_OK;
+        if (outputs_.empty()) return E_NOINTERFACE;
+        IMediaSeeking* seeking = nullptr;
+        HRESULT hr = outputs_[0]->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+        if (FAILED(hr) || seeking == nullptr) return FAILED(hr) ? hr : E_NOINTERFACE;
+        if (options_.rate) hr = seeking->SetRate(options_.rateValue);
+        if (SUCCEEDED(hr) && (options_.seek || options_.stop)) {
+            LONGLONG start = options_.seekTime;
+            LONGLONG stop = options_.stopTime;
+            hr = seeking->SetPositions(&start, options_.seek ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning,
+                                       &stop, options_.stop ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+        }
+        seeking->Release();
+        return hr;
+    }
+
     // Keeps the first failure; true while all went well.
     static bool Step(Result& result, const std::string& what, HRESULT hr) {
         if (FAILED(hr) && SUCCEEDED(result.hr)) {

@@ -28,6 +28,13 @@ struct Options {
     // Off: the sink only counts each pin's samples and bytes (PinRecord's
     // sampleCount and byteCount), keeping no record or bytes per sample.
     bool keepSamples = true;
+    // Through the first output pin's IMediaSeeking before running (100 ns).
+    bool seek = false;
+    int64_t seekTime = 0;
+    bool stop = false;
+    int64_t stopTime = 0;
+    bool rate = false;
+    double rateValue = 1.0;
 };
 
 struct PinResult {
@@ -53,11 +60,13 @@ struct Result {
     std::string failed;  // the step that failed
     std::string format;  // "Stream type" by name
     bool usePTSAsMediaTime = false;
-    // IMediaSeeking::GetDuration of the first output pin (100 ns); -1 when
-    // no pin answers it.
-    int64_t duration = -1;
     std::vector<PinResult> pins;
     ReadCounters counters;
+    // From the first output pin's IMediaSeeking after connection: the
+    // duration (100 ns) and the bits per second a second of media time
+    // converts to; -1 when the pin has no seeking or the source none.
+    int64_t duration = -1;
+    int64_t bitRate = -1;
 };
 
 Result Run(const Options& options);

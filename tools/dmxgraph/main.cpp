@@ -1,9 +1,12 @@
-// dmxgraph FILE [--out DIR] [--pes] [--stream-parser] [--setting NAME=VALUE]... [--analyse]
+// dmxgraph FILE [--out DIR] [--pes] [--stream-parser] [--setting NAME=VALUE]... [--seek T] [--stop T]
+//          [--rate R] [--analyse]
 // Plays FILE through the demultiplexer into recording sinks and reports each
 // output pin, or (--analyse) runs the analysis over it without a graph. Exit
 // 0: played to the end (analysed); 1: the graph (the analysis) failed; 2: usage.
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -20,12 +23,23 @@ const char kUsage[] =
     "  --pes              connect as MPEG-2 PES where a pin offers it\n"
     "  --stream-parser    use the stream-parser variant of the filter\n"
     "  --setting N=V      set the filter's setting N to V for this run only\n"
+    "  --seek T, --stop T start and stop at T seconds (the first output pin's IMediaSeeking)\n"
+    "  --rate R           play at rate R (negative: backwards)\n"
     "  --analyse          analyse the source without a graph (native only): per stream first and\n"
     "                     last time, bit rates, MPEG video flags and time-code times\n";
 
+// A number of seconds or a rate; false when arg is not one.
+bool ParseNumber(const char* arg, double* value) {
+    char* end = nullptr;
+    *value = std::strtod(arg, &end);
+    return end != arg && *end == '\0' && std::isfinite(*value);
+}
+
+int64_t Units(double seconds) { return static_cast<int64_t>(std::llround(seconds * 10000000.0)); }
+
 // Options of features still to come.
 bool IsLaterOption(const std::string& arg) {
-    return arg == "--seek" || arg == "--stop" || arg == "--rate" || arg == "--index" || arg == "--build-index";
+    return arg == "--index" || arg == "--build-index";
 }
 
 int Usage(const std::string& message) {
@@ -58,6 +72,21 @@ int main(int argc, char** argv) {
             const size_t equals = setting.find('=');
             if (equals == std::string::npos || equals == 0) return Usage("--setting takes NAME=VALUE");
             options.settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+        } else if ((arg == "--seek" || arg == "--stop" || arg == "--rate") && i + 1 < argc) {
+            double value = 0;
+            if (!ParseNumber(argv[++i], &value)) return Usage(arg + " takes a number");
+            if (arg == "--rate") {
+                options.rate = true;
+                options.rateValue = value;
+            } else if (std::fabs(value) > 9.0e11) {
+                return Usage(arg + " is out of range");
+            } else if (arg == "--seek") {
+                options.seek = true;
+                options.seekTime = Units(value);
+            } else {
+                options.stop = true;
+                options.stopTime = Units(value);
+            }
         } else if (arg == "--analyse") {
             analyse = true;
         } else if (IsLaterOption(arg)) {

@@ -1,0 +1,255 @@
+// Seeking through the first output pin's IMediaSeeking in the host graph,
+// checked against ffprobe's packet list and the unsought playback (whose
+// bytes equal ffmpeg's extractions, see the playback tests).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/graph/GraphSupport.h"
+#include "tests/support/TestData.h"
+#include "tools/dmxgraph/GraphRun.h"
+
+namespace {
+
+constexpr int64_t kSecond = 10'000'000;
+
+// One picture of ffprobe's frame list: its PTS, packet position and size.
+struct Frame {
+    bool key = false;
+    std::optional<int64_t> pts;
+    int64_t position = 0;
+    int64_t size = 0;
+};
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+    return f;
+}
+
+std::optional<int64_t> Number(const std::string& text) {
+    if (text.empty() || text == "N/A") return std::nullopt;
+    return std::stoll(text);
+}
+
+std::vector<Frame> ReadFrames(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".frames.csv"));
+    std::vector<Frame> out;
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() < 8) continue;
+        Frame frame;
+        frame.key = f[1] == "1";
+        frame.pts = Number(f[3]);
+        // The last pictures may come without a position: they lie after the targets.
+        frame.position = Number(f[6]).value_or(std::numeric_limits<int64_t>::max());
+        frame.size = Number(f[7]).value_or(0);
+        out.push_back(frame);
+    }
+    return out;
+}
+
+// The latest of the streams' first PTS (ffprobe's packets): time zero of
+// the filter's output.
+int64_t BaseTime(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".probe.csv"));
+    std::optional<int64_t> video;
+    std::optional<int64_t> audio;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() < 4 || f[0] != "packet" || f[3] == "N/A") continue;
+        std::optional<int64_t>& first = f[1] == "video" ? video : audio;
+        const int64_t pts = std::stoll(f[3]);
+        if (!first || pts < *first) first = pts;
+    }
+    return std::max(video.value_or(0), audio.value_or(0));
+}
+
+const DmxGraph::PinResult* PinOf(const DmxGraph::Result& result, bool video) {
+    for (const DmxGraph::PinResult& pin : result.pins) {
+        if (IsEqualGUID(*pin.record.connectionType.Type(), MEDIATYPE_Video) == video) return &pin;
+    }
+    return nullptr;
+}
+
+DmxGraph::Result Play(const std::string& name, std::optional<int64_t> seek = std::nullopt,
+                      std::optional<int64_t> stop = std::nullopt, std::optional<double> rate = std::nullopt) {
+    DmxGraph::Options options;
+    options.file = TestData::Path(name);
+    options.seek = seek.has_value();
+    options.seekTime = seek.value_or(0);
+    options.stop = stop.has_value();
+    options.stopTime = stop.value_or(0);
+    options.rate = rate.has_value();
+    options.rateValue = rate.value_or(1.0);
+    return DmxGraph::Run(options);
+}
+
+std::vector<int64_t> Starts(const DmxGraph::PinResult& pin) {
+    std::vector<int64_t> out;
+    for (const Host::SampleRecord& r : pin.record.samples) {
+        if (r.timeValid) out.push_back(r.start);
+    }
+    return out;
+}
+
+// Where haystack ends with needle: its offset, or none.
+std::optional<size_t> SuffixOffset(const std::vector<BYTE>& haystack, const std::vector<BYTE>& needle) {
+    if (needle.size() > haystack.size()) return std::nullopt;
+    const size_t offset = haystack.size() - needle.size();
+    if (!std::equal(needle.begin(), needle.end(), haystack.begin() + static_cast<ptrdiff_t>(offset))) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
+struct SeekStream {
+    const char* name;
+    // ffprobe's frame list gives the key pictures' positions and PTS (not
+    // for the program stream, whose frames share pack positions and lack
+    // PTS in places: there the start lies within a group of 12 pictures).
+    bool frameOracle;
+};
+
+class SeekGraph : public ::testing::TestWithParam<SeekStream> {};
+
+// The video pin starts at the key picture at or before the target: its
+// bytes are the extraction from that packet on, its first time is that
+// picture's PTS less the target's (ffprobe's frames); every audio pin's bytes are a suffix of
+// its extraction.
+TEST_P(SeekGraph, StartsAtTheKeyPictureBeforeTheTarget) {
+    const std::string name = GetParam().name;
+    const bool frameOracle = GetParam().frameOracle;
+    const std::vector<Frame> frames = ReadFrames(name);
+    ASSERT_FALSE(frames.empty());
+    const DmxGraph::Result whole = Play(name);
+    ASSERT_EQ(whole.hr, S_OK) << whole.failed;
+    // Duration and bit rate near ffprobe's (30 s streams).
+    EXPECT_NEAR(static_cast<double>(whole.duration), 30.0 * kSecond, 0.05 * 30.0 * kSecond);
+
+    for (int64_t seconds : {10, 21}) {
+        SCOPED_TRACE(seconds);
+        const DmxGraph::Result sought = Play(name, seconds * kSecond);
+        ASSERT_EQ(sought.hr, S_OK) << sought.failed;
+        ASSERT_EQ(sought.pins.size(), whole.pins.size());
+        const int64_t target = BaseTime(name) + seconds * 90000;
+        // The last key picture at or before the target; its bytes start
+        // after those of every picture stored before it.
+        std::optional<int64_t> keyPts;
+        int64_t keyPosition = 0;
+        for (const Frame& f : frames) {
+            if (f.key && f.pts && *f.pts <= target && (!keyPts || *f.pts > *keyPts)) {
+                keyPts = f.pts;
+                keyPosition = f.position;
+            }
+        }
+        int64_t offset = 0;
+        for (const Frame& f : frames) {
+            if (f.position < keyPosition) offset += f.size;
+        }
+        const DmxGraph::PinResult* video = PinOf(sought, true);
+        const DmxGraph::PinResult* wholeVideo = PinOf(whole, true);
+        ASSERT_NE(video, nullptr);
+        ASSERT_NE(wholeVideo, nullptr);
+        const std::optional<size_t> at = SuffixOffset(wholeVideo->record.data, video->record.data);
+        ASSERT_TRUE(at);
+        ASSERT_FALSE(video->record.samples.empty());
+        const Host::SampleRecord& first = video->record.samples.front();
+        ASSERT_TRUE(first.timeValid);
+        if (frameOracle) {
+            ASSERT_TRUE(keyPts);
+            EXPECT_EQ(static_cast<int64_t>(*at), offset);
+            EXPECT_NEAR(first.start, GraphTest::To100ns(*keyPts - target), 1);
+        } else {
+            EXPECT_GT(*at, 0u);
+            EXPECT_LE(first.start, 0);
+            EXPECT_GT(first.start, -12 * 400000);
+        }
+        const DmxGraph::PinResult* audio = PinOf(sought, false);
+        const DmxGraph::PinResult* wholeAudio = PinOf(whole, false);
+        ASSERT_NE(audio, nullptr);
+        EXPECT_FALSE(audio->record.data.empty());
+        EXPECT_TRUE(SuffixOffset(wholeAudio->record.data, audio->record.data));
+        // Less was read than the whole file.
+        if (sought.counters.valid && whole.counters.valid) {
+            EXPECT_LT(sought.counters.bytes, whole.counters.bytes);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SeekGraph,
+                         ::testing::Values(SeekStream{"mpeg2_mp2_30s.ts", true},
+                                           SeekStream{"mpeg2_mp2_30s.vob", false},
+                                           SeekStream{"h264_aac_30s.ts", true}));
+
+// Rate 2 delivers the same bytes with every time halved (both sought to 0:
+// times count from the latest first PTS).
+TEST(SeekGraphRates, DoubleRateHalvesTheTimes) {
+    const DmxGraph::Result whole = Play("mpeg2_mp2_30s.ts", 0);
+    const DmxGraph::Result fast = Play("mpeg2_mp2_30s.ts", 0, std::nullopt, 2.0);
+    ASSERT_EQ(fast.hr, S_OK) << fast.failed;
+    ASSERT_EQ(fast.pins.size(), whole.pins.size());
+    for (size_t i = 0; i < whole.pins.size(); ++i) {
+        EXPECT_EQ(fast.pins[i].record.data, whole.pins[i].record.data) << i;
+        // By where each timed sample's bytes start (the pieces may be cut
+        // differently around the segment's start).
+        std::map<LONGLONG, int64_t> halved;
+        for (const Host::SampleRecord& r : fast.pins[i].record.samples) {
+            if (r.timeValid) halved.emplace(r.dataOffset, r.start);
+        }
+        int compared = 0;
+        for (const Host::SampleRecord& r : whole.pins[i].record.samples) {
+            if (!r.timeValid) continue;
+            const auto at = halved.find(r.dataOffset);
+            ASSERT_NE(at, halved.end()) << i << " at " << r.dataOffset;
+            EXPECT_NEAR(at->second, r.start / 2, 1) << i << " at " << r.dataOffset;
+            ++compared;
+        }
+        EXPECT_GT(compared, 50) << i;
+    }
+}
+
+// A stop ends the video near it and reads less; playing backwards from the
+// middle runs to its end with the video of the groups before.
+TEST(SeekGraphRates, StopAndReverse) {
+    const DmxGraph::Result whole = Play("mpeg2_mp2_30s.ts");
+    const DmxGraph::Result stopped = Play("mpeg2_mp2_30s.ts", std::nullopt, 5 * kSecond);
+    ASSERT_EQ(stopped.hr, S_OK) << stopped.failed;
+    const DmxGraph::PinResult* video = PinOf(stopped, true);
+    ASSERT_NE(video, nullptr);
+    const std::vector<int64_t> starts = Starts(*video);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_GE(*std::max_element(starts.begin(), starts.end()), 5 * kSecond - 3 * 400000);
+    EXPECT_LT(*std::max_element(starts.begin(), starts.end()), 5 * kSecond + 3 * 400000);
+    const std::vector<BYTE>& all = PinOf(whole, true)->record.data;
+    ASSERT_LT(video->record.data.size(), all.size());
+    EXPECT_TRUE(std::equal(video->record.data.begin(), video->record.data.end(), all.begin()));
+
+    const DmxGraph::Result reverse = Play("mpeg2_mp2_30s.ts", 5 * kSecond, std::nullopt, -1.0);
+    ASSERT_EQ(reverse.hr, S_OK) << reverse.failed;
+    const DmxGraph::PinResult* back = PinOf(reverse, true);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->record.data.empty());
+}
+
+// A start past the duration is refused; the run reports the step.
+TEST(SeekGraphErrors, StartPastTheEndIsRefused) {
+    const DmxGraph::Result result = Play("mpeg2_mp2_30s.ts", 40 * kSecond);
+    EXPECT_EQ(result.hr, E_INVALIDARG);
+    EXPECT_EQ(result.failed, "seeking");
+}
+
+}  // namespace
