@@ -184,6 +184,14 @@ HRESULT NavManager::ScanVideoStreams() {
     return processor.ScanVideoStreams();
 }
 
+void NavManager::SetIndexed(bool indexed) {
+    indexed_ = indexed;
+    const int64_t duration = filter_->GetSRRoot()->Settings().duration;
+    if (indexed && duration != kNone) {
+        SetDuration(duration, true);
+    }
+}
+
 void NavManager::SetDuration(int64_t duration, bool fromIndex) {
     if (duration <= 0) return;
     durationFromIndex_ = fromIndex;

@@ -46,8 +46,10 @@ public:
 
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
 
-    // Tells the manager that an index describes the source.
-    virtual void SetIndexed(bool indexed) { indexed_ = indexed; }
+    // Tells the manager that an index describes the source: its duration
+    // (the registry's, from the index) then gives the bit rate. Seeks still
+    // scan. Under the navigation lock.
+    virtual void SetIndexed(bool indexed);
     bool IsIndexed() const { return indexed_; }
 
     // Closes the navigation parser and forgets the source: not opened, no

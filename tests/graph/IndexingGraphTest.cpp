@@ -15,6 +15,8 @@ namespace {
 struct Case {
     const char* name;
     bool streamParser = false;
+    // The index's duration in seconds (frames x frame duration), 0: not checked.
+    double indexSeconds = 0;
 };
 
 class IndexingGraphTest : public ::testing::TestWithParam<Case> {};
@@ -46,6 +48,10 @@ TEST_P(IndexingGraphTest, BuildsWithOneMoreWholePassAndPlaysTheSame) {
             EXPECT_EQ(a.samples[s].syncPoint, b.samples[s].syncPoint);
         }
     }
+    if (c.indexSeconds > 0) {
+        // The seeking object reports the index's duration once it is built.
+        EXPECT_NEAR(static_cast<double>(with.duration) / 1e7, c.indexSeconds, c.indexSeconds * 0.001) << c.name;
+    }
     ASSERT_TRUE(with.counters.valid);
     const auto size = static_cast<int64_t>(file.size());
     EXPECT_EQ(with.counters.bytes - without.counters.bytes, size) << c.name;
@@ -53,7 +59,8 @@ TEST_P(IndexingGraphTest, BuildsWithOneMoreWholePassAndPlaysTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, IndexingGraphTest,
-                         ::testing::Values(Case{"mpeg2.m2v"}, Case{"h264_opengop.264"}, Case{"mpeg2_mp2.ts"},
+                         ::testing::Values(Case{"mpeg2.m2v", false, 1.0}, Case{"h264_opengop.264", false, 2.0},
+                                           Case{"mpeg2_mp2.ts"},
                                            Case{"h264_ac3.m2ts"}, Case{"mpeg2_mp2_30s.vob"},
                                            Case{"audio.ac3", true}),
                          [](const ::testing::TestParamInfo<Case>& info) {

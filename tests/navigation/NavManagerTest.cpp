@@ -452,6 +452,19 @@ TEST_F(NavManagerTest, DurationFromOutsideAndFromIndex) {
     EXPECT_EQ(manager.BitRate(), 24'000'000u);
 }
 
+// An index sets the duration (the registry's, which the index pass or
+// load writes); without a known one the scanned bit rate stays.
+TEST_F(NavManagerTest, IndexedTakesTheIndexDuration) {
+    ASSERT_EQ(Open(), S_OK);
+    manager.SetIndexed(true);  // no index duration yet
+    EXPECT_TRUE(manager.IsIndexed());
+    EXPECT_EQ(manager.BitRate(), 8'000'000u);
+    filter.root.Settings().duration = 30 * kSecond;
+    manager.SetIndexed(true);
+    EXPECT_EQ(manager.BitRate(), 16'000'000u);
+    EXPECT_EQ(manager.GetDuration(), 30 * kSecond);
+}
+
 TEST_F(NavManagerTest, StartTimeAtTinyBitRates) {
     ASSERT_EQ(Open(), S_OK);
     ASSERT_EQ(manager.Seek(5'000'000, kOpenStop, true), S_OK);
