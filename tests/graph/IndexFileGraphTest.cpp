@@ -61,10 +61,10 @@ TEST(IndexFileGraphTest, SavedOnConnectionAndLoadedOnTheNext) {
         name += static_cast<char>(saved[i]);
     }
     EXPECT_NE(name.find("clip.ts"), std::string::npos) << name;
-    // The container code of the registry's stream type, which the
-    // navigation manager's open sets ("UNK" until it does).
+    // The container code of the registry's stream type (the navigation
+    // manager's open sets it before the index is built).
     const std::string code(saved.begin() + 516, saved.begin() + 524);
-    EXPECT_TRUE(code == std::string("M\0""2\0""T\0""R\0", 8) || code == std::string("U\0N\0K\0\0\0", 8));
+    EXPECT_EQ(code, std::string("M\0""2\0""T\0""R\0", 8));
     // The video stream (PID 0x100) comes first with one entry per picture.
     size_t videoPictures = 0;
     for (const GraphTest::ProbePacket& p : GraphTest::ReadProbe("mpeg2_mp2.ts")) {
