@@ -9,6 +9,8 @@
 #include "navigation/NavOutsideSeeking.h"
 #include "navigation/SRProgram.h"
 #include "navigation/SRStream.h"
+#include "navigation/index/IDXStreamBase.h"
+#include "navigation/index/NavIDXIndexStream.h"
 #include "platform/dshow/MulDiv.h"
 
 namespace DMX {
@@ -64,22 +66,43 @@ NavManager::NavManager(NavFilter* filter, LPUNKNOWN outer, CCritSec* filterLock,
     : CUnknown("Navigation manager", outer, result),
       filter_(filter),
       filterLock_(filterLock) {
+    index_.reset(new (std::nothrow) NavIndexProcessor(
+        filter->GetSRRoot(), outer, this, [this](int64_t duration, bool fromIndex) {
+            if (duration != kNone) {
+                SetDuration(duration, fromIndex);
+            } else if (!fromIndex && (index_ == nullptr || !index_->HasHostIndex())) {
+                // No index any more: the registry's bit rate again.
+                durationFromIndex_ = false;
+            }
+        }));
     // Last: the seeking object asks this manager at once.
     seeking_.reset(new (std::nothrow) NavSeekImpl(this, outer, filterLock));
 }
 
 NavManager::~NavManager() {
     seeking_.reset();
+    index_.reset();
     parser_.Close();
 }
 
-HRESULT STDMETHODCALLTYPE NavManager::NonDelegatingQueryInterface(REFIID /*riid*/, void** object) {
+HRESULT STDMETHODCALLTYPE NavManager::NonDelegatingQueryInterface(REFIID riid, void** object) {
     if (object == nullptr) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IIndexConfig) && index_ != nullptr) {
+        return index_->NonDelegatingQueryInterface(riid, object);
+    }
     *object = nullptr;
     return E_NOINTERFACE;
 }
 
 void NavManager::Reset() {
+    {
+        CAutoLock lock(this);
+        if (index_ != nullptr) index_->ReleaseIndex();
+    }
+    Forget();
+}
+
+void NavManager::Forget() {
     CAutoLock lock(this);
     parser_.Close();
     opened_ = false;
@@ -103,7 +126,8 @@ void NavManager::SetBitRate(uint32_t bitRate) {
 }
 
 HRESULT NavManager::Open(const InputStreamReader& reader, SPL::ParserProcessorBase* loop, uint32_t streamType) {
-    Reset();
+    // A host's index handed in before the connection stays.
+    Forget();
     if (!seeking_) {
         delete loop;
         return E_OUTOFMEMORY;
@@ -186,10 +210,23 @@ HRESULT NavManager::ScanVideoStreams() {
 
 void NavManager::SetIndexed(bool indexed) {
     indexed_ = indexed;
-    const int64_t duration = filter_->GetSRRoot()->Settings().duration;
-    if (indexed && duration != kNone) {
-        SetDuration(duration, true);
+    // The processor tells the duration back.
+    if (index_ != nullptr) index_->SetIndexed(indexed);
+}
+
+bool NavManager::IndexInUse() const {
+    if (index_ == nullptr) return false;
+    if (index_->HasHostIndex()) return true;
+    if (!index_->IsIndexed()) return false;
+    std::list<SRStream*> streams;
+    filter_->GetSRRoot()->GetStreams(streams);
+    bool any = false;
+    for (SRStream* stream : streams) {
+        if (!stream->IsNavigable()) continue;
+        if (!NavIDXIndexStream(stream->GetIndexStream()).IsValid()) return false;
+        any = true;
     }
+    return any;
 }
 
 void NavManager::SetDuration(int64_t duration, bool fromIndex) {
@@ -272,12 +309,14 @@ HRESULT NavManager::SetPositions(int64_t start, int64_t stop, double rate) {
             stopResult = segment_.stopPosition;
         } else {
             const EConfig& config = *filter_->GetDemuxerConfig()->GetConfig();
+            // The index seek sets each stream's segment itself.
+            bool indexSeek = false;
             if (!config.disableNavigationScan && !config.disableNavigationInitScan) {
-                hr = ComputeSeek(a, b, rate, scanStop, &startResult, &stopResult);
+                hr = ComputeSeek(a, b, rate, scanStop, &startResult, &stopResult, &indexSeek);
             } else {
                 startResult = a.bytePosition;
             }
-            if (SUCCEEDED(hr) && scanStop && !IndexInUse()) {
+            if (SUCCEEDED(hr) && scanStop && !indexSeek) {
                 std::list<SRStream*> streams;
                 root->GetStreams(streams);
                 for (SRStream* stream : streams) {
@@ -303,13 +342,59 @@ HRESULT NavManager::SetPositions(int64_t start, int64_t stop, double rate) {
     return S_OK;
 }
 
+HRESULT NavManager::ComputeIndexSeek(const NavSeekPosition& a, const NavSeekPosition& b, double rate,
+                                     int64_t* start, int64_t* stop) {
+    SRRoot* root = filter_->GetSRRoot();
+    root->ResetSeekResults();
+    const bool host = index_->HasHostIndex();
+    // Reverse play through the filter's own index steps back by scanning.
+    if (rate < 0 && !host) return E_NOTIMPL;
+    HRESULT hr = index_->Seek(a, b, [this](const NavSeekPosition& target) { return ScanSeek(target); });
+    if (FAILED(hr)) return hr;
+    hr = root->GetSeekStartPosition(start);
+    if (FAILED(hr)) return hr;
+    if (host) {
+        // Reverse play reads one group at a time, then steps back.
+        if (rate < 0) {
+            if (const int64_t end = index_->CurrentGroupEnd(); end != kNone) *stop = end;
+        }
+        return S_OK;
+    }
+    // Read on to the farthest stop; a stream that plays to its end keeps
+    // the range open.
+    std::list<SRStream*> streams;
+    root->GetStreams(streams);
+    int64_t farthest = kNone;
+    for (SRStream* stream : streams) {
+        if (!NavIDXIndexStream(stream->GetIndexStream()).IsValid()) continue;
+        const int64_t position = stream->seekResult.stopPosition;
+        if (position == kNone) return S_OK;
+        if (farthest == kNone || position > farthest) farthest = position;
+    }
+    if (farthest != kNone) *stop = farthest;
+    return S_OK;
+}
+
 HRESULT NavManager::ComputeSeek(const NavSeekPosition& a, const NavSeekPosition& b, double rate, bool scanStop,
-                                int64_t* start, int64_t* stop) {
+                                int64_t* start, int64_t* stop, bool* fromIndex) {
+    *fromIndex = false;
+    if (IndexInUse()) {
+        int64_t indexStart = 0;
+        int64_t indexStop = kOpenStop;
+        // An index that does not answer (a stream it does not know, a
+        // target without entries) leaves the seek to the scan.
+        if (SUCCEEDED(ComputeIndexSeek(a, b, rate, &indexStart, &indexStop))) {
+            *start = indexStart;
+            *stop = indexStop;
+            *fromIndex = true;
+            return S_OK;
+        }
+    }
     SRRoot* root = filter_->GetSRRoot();
     root->ResetSeekResults();
     std::list<SRStream*> streams;
     root->GetStreams(streams);
-    if (scanStop && !IndexInUse()) {
+    if (scanStop) {
         HRESULT hr = ScanSeek(b);
         if (FAILED(hr)) return hr;
         // Read on to the picture that holds the stop in every stream: the
@@ -350,10 +435,18 @@ HRESULT NavManager::EndOfStream() {
     int64_t end = kNone;
     {
         CAutoLock lock(this);
-        HRESULT hr = ScanVideoStreams();
-        if (hr == VFW_E_NOT_FOUND) return S_FALSE;
-        if (FAILED(hr)) return hr;
         SRRoot* root = filter_->GetSRRoot();
+        HRESULT hr = S_OK;
+        if (index_ != nullptr && index_->HasHostIndex()) {
+            root->ResetSeekResults();
+            hr = index_->StepBack();
+            // Nothing before the current group: the stream ends here.
+            if (hr == S_FALSE) return S_FALSE;
+        } else {
+            hr = ScanVideoStreams();
+            if (hr == VFW_E_NOT_FOUND) return S_FALSE;
+        }
+        if (FAILED(hr)) return hr;
         hr = root->GetSeekStartPosition(&start);
         if (FAILED(hr)) return hr;
         hr = root->GetSeekEndPosition(&end);

@@ -7,8 +7,9 @@
 // end of the data when playing backwards. No thread of its own.
 //
 // Its lock (the navigation lock) comes after the filter lock and the
-// receive lock. The index processor is a stand-in that uses no index:
-// IIndexConfig is refused with E_NOINTERFACE.
+// receive lock. It owns the index processor and hands out its IIndexConfig:
+// a seek goes through the index when the filter's own index covers every
+// navigable stream or a host's index is set, and scans otherwise.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "navigation/NavSeekHost.h"
 #include "navigation/NavSeekImpl.h"
 #include "navigation/NavSeekPosition.h"
+#include "navigation/index/NavIndexProcessor.h"
 #include "platform/DShow.h"
 
 namespace DMX {
@@ -47,8 +49,9 @@ public:
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** object) override;
 
     // Tells the manager that an index describes the source: its duration
-    // (the registry's, from the index) then gives the bit rate. Seeks still
-    // scan. Under the navigation lock.
+    // (the registry's, from the index) then gives the bit rate, and seeks
+    // read the index where it covers every navigable stream. Under the
+    // navigation lock.
     virtual void SetIndexed(bool indexed);
     bool IsIndexed() const { return indexed_; }
 
@@ -77,6 +80,7 @@ public:
     NavSeekImpl* Seeking() const { return seeking_.get(); }
     NavParser& Parser() { return parser_; }
     NavFilter* Filter() const { return filter_; }
+    NavIndexProcessor* IndexProcessor() const { return index_.get(); }
     CCritSec* FilterLock() const { return filterLock_; }
 
     // NavSeekHost
@@ -96,13 +100,18 @@ protected:
     virtual HRESULT ScanSeek(const NavSeekPosition& target);
     virtual HRESULT ScanSeekAndVideoStreams(const NavSeekPosition& target);
     virtual HRESULT ScanVideoStreams();
-    // Whether an index serves the seeks (the stand-in: never).
-    virtual bool IndexInUse() const { return false; }
+    // Whether an index serves the seeks: the filter's own index with
+    // entries for every navigable stream, or a host's index.
+    virtual bool IndexInUse() const;
 
 private:
     HRESULT OpenLocked(const InputStreamReader& reader, SPL::ParserProcessorBase* loop, uint32_t streamType);
+    HRESULT ComputeIndexSeek(const NavSeekPosition& a, const NavSeekPosition& b, double rate, int64_t* start,
+                             int64_t* stop);
     HRESULT ComputeSeek(const NavSeekPosition& a, const NavSeekPosition& b, double rate, bool scanStop,
-                        int64_t* start, int64_t* stop);
+                        int64_t* start, int64_t* stop, bool* fromIndex);
+    // Reset without dropping a host's index (an open starts with it).
+    void Forget();
     void SetBitRate(uint32_t bitRate);
     int64_t SourceLength() const;
 
@@ -111,6 +120,7 @@ private:
     CCritSec* const filterLock_;
     NavParser parser_;
     std::unique_ptr<NavSeekImpl> seeking_;
+    std::unique_ptr<NavIndexProcessor> index_;
     bool opened_ = false;
     NavSegment segment_;
     bool durationFromIndex_ = false;

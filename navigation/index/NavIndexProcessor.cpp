@@ -289,6 +289,19 @@ void NavIndexProcessor::DropBeforeRandomAccess(RecordList& list, const NavIndexR
     }
 }
 
+int64_t NavIndexProcessor::CurrentGroupEnd() const {
+    for (uint64_t i = uint64_t{currentEntry_} + 1; i < outside_.GetEntryCount(); ++i) {
+        const NavIndexRecord record = outside_.GetEntry(static_cast<uint32_t>(i));
+        if (!record.Exists()) {
+            break;
+        }
+        if (record.pictureType == NavIndexPicture_I) {
+            return record.position;
+        }
+    }
+    return TimeLine::kNone;
+}
+
 HRESULT NavIndexProcessor::StepBack() {
     // Without an object there is nothing to step back through.
     if (!outside_.HasObject()) {

@@ -85,6 +85,11 @@ public:
     // group is missing.
     HRESULT StepBack();
     uint32_t CurrentEntry() const { return currentEntry_; }
+    // A host's index is set.
+    bool HasHostIndex() const { return outsideSet_; }
+    // The position of the first I record after the current entry in the
+    // host's index (where the current group ends), else INT64_MAX.
+    int64_t CurrentGroupEnd() const;
 
     // start and stop with every unit's form filled; the unit of start says
     // frames or time. S_OK; E_FAIL when a frame target or a stream's target

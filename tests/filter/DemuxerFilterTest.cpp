@@ -108,7 +108,7 @@ TEST_F(DemuxerFilterTest, QueryInterfaceRoutes) {
     const Case cases[] = {
         {"ISpecifyPropertyPages", &IID_ISpecifyPropertyPages, S_OK, Part::Pages},
         {"IMPEGSplitterSeeking", &IID_IMPEGSplitterSeeking, S_OK, Part::Seeking},
-        {"IIndexConfig without an index", &IID_IIndexConfig, E_NOINTERFACE, Part::None},
+        {"IIndexConfig (the index processor's)", &IID_IIndexConfig, S_OK, Part::Navigation},
         {"IPersist", &IID_IPersist, S_OK, Part::Config},
         {"IPersistStream", &IID_IPersistStream, S_OK, Part::Config},
         {"IModuleConfig", &IID_IModuleConfig, S_OK, Part::Config},

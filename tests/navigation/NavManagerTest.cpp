@@ -12,9 +12,15 @@
 #include "config/DemuxerConfig.h"
 #include "navigation/InputStreamReader.h"
 #include "navigation/NavManager.h"
+#include "navigation/IIndexConfig.h"
 #include "navigation/SRProgram.h"
+#include "navigation/SRStreamVES.h"
+#include "navigation/index/IDXIndexReader10X.h"
+#include "navigation/index/IDXStreamBase.h"
+#include "navigation/index/UnitEntry.h"
 #include "platform/host/MemoryAsyncReader.h"
 #include "tests/navigation/RegistryTestSupport.h"
+#include "tests/navigation/index/support/TestHostIndex.h"
 
 namespace {
 
@@ -508,3 +514,172 @@ TEST_F(NavManagerTest, WithoutNavigationScansTheStartIsTheBytePosition) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int64_t kFrame = 400000;
+
+// Pictures in groups of four (I P P P), one every kFrame, 1,000,000 bytes
+// apart.
+std::vector<DMX::UnitEntry> ClosedGroups(uint32_t count) {
+    std::vector<DMX::UnitEntry> entries;
+    for (uint32_t k = 0; k < count; ++k) {
+        entries.emplace_back(int64_t{k} * kFrame, kNone, k, int64_t{k} * 1'000'000, k % 4 == 0 ? 1u : 2u);
+    }
+    DMX::IDXIndexReader10X::RebuildDistances(entries);
+    return entries;
+}
+
+// The host's pictures of the fixture's video stream: the same groups.
+std::vector<TestSupport::HostEntry> HostGroups(uint32_t count) {
+    std::vector<TestSupport::HostEntry> entries;
+    for (uint32_t k = 0; k < count; ++k) {
+        entries.push_back({int64_t{k} * kFrame, k, int64_t{k} * 1'000'000, k % 4 == 0 ? "I" : "P"});
+    }
+    return entries;
+}
+
+}  // namespace
+
+TEST_F(NavManagerTest, IndexConfigIsTheIndexProcessors) {
+    IIndexConfig* config = nullptr;
+    ASSERT_EQ(manager.NonDelegatingQueryInterface(IID_IIndexConfig, reinterpret_cast<void**>(&config)), S_OK);
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->HasNoIndex(), 1);
+    manager.SetIndexed(true);
+    EXPECT_EQ(config->HasNoIndex(), 0);
+    config->Release();
+    void* other = &outer;
+    EXPECT_EQ(manager.NonDelegatingQueryInterface(IID_IMediaSeeking, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+}
+
+// The filter's own index serves a seek only when every navigable stream
+// has entries; otherwise the scan runs as without an index.
+TEST_F(NavManagerTest, OwnIndexSeek) {
+    const SPL::StreamIdentifier video = RegistryTest::PesId(0, 0xE1);
+    const SPL::StreamIdentifier other = RegistryTest::PesId(0, 0xE2);
+    struct Case {
+        const char* name;
+        bool indexed;
+        bool otherStream;  // a second navigable stream without entries
+        int64_t stop;
+        bool scans;
+        int64_t start;
+        int64_t stopBytes;
+    };
+    const Case cases[] = {
+        // The group's I picture (entry 8) for a target at entry 10.
+        {"indexed", true, false, kNone, false, 8'000'000, kOpenStop},
+        // The stop at entry 14's picture: the reader stops there.
+        {"indexed with a stop", true, false, 14 * kFrame, false, 8'000'000, 14'000'000},
+        // The stand-in scan: the group of the target's byte position
+        // (400,000 at 8,000,000 bits a second).
+        {"not indexed", false, false, kNone, true, 0, kOpenStop},
+        {"a stream without entries", true, true, kNone, true, 0, kOpenStop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFilter local;
+        local.root.AddStream(new DMX::SRStreamVES(video, 0, kFrame, RegistryTest::VesDetector(0xFFFF)));
+        local.root.FindStream(video)->GetIndexStream()->SetEntries(ClosedGroups(100));
+        if (c.otherStream) {
+            local.root.AddStream(new DMX::SRStreamVES(other, 0, kFrame, RegistryTest::VesDetector(0xFFFF)));
+        }
+        TestManager m(&local, &outer, &filterLock);
+        FakeInput in;
+        m.SetInput(&in);
+        Host::MemoryAsyncReader reader(source.data(), source.size());
+        ASSERT_EQ(m.Open(DMX::InputStreamReader(&reader), nullptr, ZM_COMMON::ST_PROGRAM), S_OK);
+        m.SetIndexed(c.indexed);
+        LONGLONG current = 10 * kFrame;
+        LONGLONG end = c.stop;
+        ASSERT_EQ(static_cast<IMediaSeeking*>(m.Seeking())
+                      ->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &end, AM_SEEKING_AbsolutePositioning),
+                  S_OK);
+        EXPECT_EQ(!m.seeks.empty(), c.scans);
+        ASSERT_EQ(in.seeks.size(), 1u);
+        EXPECT_EQ(in.seeks[0].start, c.start * kSecond);
+        EXPECT_EQ(in.seeks[0].stop, c.stopBytes * kSecond);
+    }
+}
+
+// A host's index: the scan runs from the target picture's bytes (and finds
+// its group there), the current entry is the group's random-access
+// picture; reverse play steps back a group per end of input and ends when
+// nothing is before.
+TEST_F(NavManagerTest, HostIndexSeekAndReversePlay) {
+    TestSupport::TestHostIndex host(HostGroups(100));
+    host.pid = -1;
+    host.program = 0;
+    ASSERT_EQ(Open(), S_OK);
+    IIndexConfig* config = nullptr;
+    ASSERT_EQ(manager.NonDelegatingQueryInterface(IID_IIndexConfig, reinterpret_cast<void**>(&config)), S_OK);
+    ASSERT_EQ(config->SetIndex(&host), S_OK);
+    EXPECT_EQ(config->HasNoIndex(), 0);
+    // The index's duration (its last picture) gives the bit rate.
+    EXPECT_EQ(manager.GetDuration(), 99 * kFrame);
+
+    manager.seeks.clear();
+    input.seeks.clear();
+    ASSERT_EQ(SeekTo(10 * kFrame), S_OK);
+    ASSERT_EQ(manager.seeks.size(), 1u);
+    EXPECT_EQ(manager.seeks[0].unit, DMX::NavTimeUnit_Byte);
+    EXPECT_EQ(manager.seeks[0].bytePosition, 10'000'000);
+    ASSERT_EQ(input.seeks.size(), 1u);
+    EXPECT_EQ(input.seeks[0].start, 10'000'000 * kSecond);
+
+    ASSERT_EQ(Seeking()->SetRate(-1.0), S_OK);
+    manager.seeks.clear();
+    input.seeks.clear();
+    ASSERT_EQ(SeekTo(10 * kFrame + 1), S_OK);
+    EXPECT_TRUE(manager.reverseSeeks.empty());
+    ASSERT_EQ(input.seeks.size(), 1u);
+    // The target's group alone: up to the next group's I picture.
+    EXPECT_EQ(input.seeks[0].start, 10'000'000 * kSecond);
+    EXPECT_EQ(input.seeks[0].stop, 12'000'000 * kSecond);
+
+    const int64_t groups[] = {4'000'000, 0};
+    for (const int64_t group : groups) {
+        SCOPED_TRACE(group);
+        input.seeks.clear();
+        ASSERT_EQ(manager.EndOfStream(), S_OK);
+        ASSERT_EQ(input.seeks.size(), 1u);
+        EXPECT_EQ(input.seeks[0].start, group * kSecond);
+        EXPECT_FALSE(input.seeks[0].restart);
+    }
+    // Nothing before the first group: the stream ends, the reader stays.
+    input.seeks.clear();
+    EXPECT_EQ(manager.EndOfStream(), S_FALSE);
+    EXPECT_EQ(manager.EndOfStream(), S_FALSE);
+    EXPECT_TRUE(input.seeks.empty());
+    EXPECT_EQ(manager.videoScans, 0);
+
+    ASSERT_EQ(config->SetIndex(nullptr), S_OK);
+    EXPECT_EQ(config->HasNoIndex(), 1);
+    config->Release();
+    EXPECT_EQ(host.references, 1);
+    EXPECT_EQ(host.entryReferences, 0);
+}
+
+// A host's index of a stream the source does not have leaves the seek to
+// the scan.
+TEST_F(NavManagerTest, HostIndexOfAnotherStreamScans) {
+    TestSupport::TestHostIndex host(HostGroups(100));
+    host.pid = -1;
+    host.program = 0;
+    host.streamId = 0xE5;
+    ASSERT_EQ(Open(), S_OK);
+    IIndexConfig* config = nullptr;
+    ASSERT_EQ(manager.NonDelegatingQueryInterface(IID_IIndexConfig, reinterpret_cast<void**>(&config)), S_OK);
+    ASSERT_EQ(config->SetIndex(&host), S_OK);
+    manager.seeks.clear();
+    input.seeks.clear();
+    ASSERT_EQ(SeekTo(10 * kFrame), S_OK);
+    ASSERT_EQ(manager.seeks.size(), 1u);
+    EXPECT_EQ(manager.seeks[0].time, 10 * kFrame);
+    ASSERT_EQ(input.seeks.size(), 1u);
+    config->Release();
+    manager.Reset();
+    EXPECT_EQ(host.references, 1);
+}
