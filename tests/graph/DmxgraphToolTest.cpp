@@ -120,7 +120,10 @@ TEST_F(DmxgraphTool, ExitCodesSayWhatHappened) {
         {"a.vob --stop 1e300", 2, "--stop is out of range"},
         {"\"" + TestData::Path("mpeg2_mp2_30s.ts") + "\" --setting \"Disable navigation=On\" --seek 3", 1,
          "seeking: 0x80004002"},
-        {"a.vob --build-index x.inx", 2, "--build-index is not available yet"},
+        {"a.vob --build-index", 2, "--build-index takes a file"},
+        {"a.vob --index", 2, "--index takes a file"},
+        {"\"" + TestData::Path("mpeg2_mp2_30s.ts") + "\" --index \"" + (folder_ / "missing.inx").string() + "\"", 1,
+         "setting \"Index to load\""},
         {"a.vob --setting novalue", 2, "--setting takes NAME=VALUE"},
         {"\"" + (folder_ / "missing.vob").string() + "\"", 1, "loading the file: 0x80070002 (the file was not found)"},
         {"\"" + TestData::Path("audio.ac3") + "\"", 1,
@@ -132,6 +135,34 @@ TEST_F(DmxgraphTool, ExitCodesSayWhatHappened) {
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
     }
+}
+
+// --build-index saves the index built on connection; --index loads it for
+// a seek on the next run.
+TEST_F(DmxgraphTool, BuildsAnIndexAndSeeksWithIt) {
+    const std::string source = "\"" + TestData::Path("mpeg2_mp2_30s.ts") + "\"";
+    const std::filesystem::path index = folder_ / "clip.inx";
+    const ToolRun built = Run(source + " --build-index \"" + index.string() + "\"");
+    ASSERT_EQ(built.status, 0) << built.err;
+    ASSERT_TRUE(std::filesystem::exists(index));
+    EXPECT_GT(std::filesystem::file_size(index), 524u);
+    const ToolRun sought = Run(source + " --index \"" + index.string() + "\" --seek 15");
+    EXPECT_EQ(sought.status, 0) << sought.err;
+    const ToolRun scanned = Run(source + " --seek 15");
+    ASSERT_EQ(scanned.status, 0) << scanned.err;
+    // The same pins and counts as the scanning seek; the scan's windows are
+    // not read.
+    const auto split = [](const std::string& out) {
+        const size_t read = out.find("read: bytes ");
+        const size_t windows = out.find(" windows ", read);
+        EXPECT_NE(read, std::string::npos) << out;
+        EXPECT_NE(windows, std::string::npos) << out;
+        return std::make_pair(out.substr(0, read), std::stoll(out.substr(windows + 9)));
+    };
+    const auto [soughtPins, soughtWindows] = split(sought.out);
+    const auto [scannedPins, scannedWindows] = split(scanned.out);
+    EXPECT_EQ(soughtPins, scannedPins);
+    EXPECT_LT(soughtWindows, scannedWindows);
 }
 
 // A setting holds for its run only: the filter's key of this host program

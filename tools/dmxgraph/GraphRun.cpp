@@ -74,8 +74,9 @@ HRESULT ValueFor(IParamConfig* param, const std::string& text, VARIANT* value) {
     return VariantChangeType(value, &given.v, 0, current.v.vt);
 }
 
-HRESULT ApplySettings(IBaseFilter* filter, const Options& options, std::string* failed) {
-    if (options.settings.empty()) return S_OK;
+HRESULT ApplySettings(IBaseFilter* filter, const std::vector<std::pair<std::string, std::string>>& settings,
+                      std::string* failed) {
+    if (settings.empty()) return S_OK;
     Ref<IModuleConfig> config;
     HRESULT hr = filter->QueryInterface(IID_IModuleConfig, reinterpret_cast<void**>(&config));
     if (FAILED(hr)) {
@@ -86,7 +87,7 @@ HRESULT ApplySettings(IBaseFilter* filter, const Options& options, std::string* 
     config->EnumParams(&count, nullptr);
     std::vector<GUID> ids(static_cast<size_t>(count > 0 ? count : 0));
     if (!ids.empty()) config->EnumParams(&count, ids.data());
-    for (const auto& [name, text] : options.settings) {
+    for (const auto& [name, text] : settings) {
         bool found = false;
         for (const GUID& id : ids) {
             Ref<IParamConfig> param;
@@ -219,7 +220,7 @@ public:
         const GUID& clsid = options_.streamParser ? DMX::CLSID_StreamParser : DMX::CLSID_MpegDemultiplexer;
         if (!Step(result, "creating the demultiplexer", backend_->CreateDemuxer(clsid, &demuxer_))) return result;
         std::string failed;
-        if (!Step(result, "", ApplySettings(demuxer_, options_, &failed))) {
+        if (!Step(result, "", ApplySettings(demuxer_, options_.settings, &failed))) {
             result.failed = failed;
             return result;
         }
@@ -251,6 +252,18 @@ public:
                           backend_->Graph()->ConnectDirect(outputs_[i], sink_->GetPin(static_cast<int>(i)), type))) {
                     return result;
                 }
+            }
+        }
+        // The index is built on connection; a loaded one replaces it before
+        // the seek.
+        if (!options_.saveIndex.empty() || !options_.loadIndex.empty()) {
+            std::string failed;
+            std::vector<std::pair<std::string, std::string>> index;
+            if (!options_.saveIndex.empty()) index.emplace_back("Index to save", options_.saveIndex);
+            if (!options_.loadIndex.empty()) index.emplace_back("Index to load", options_.loadIndex);
+            if (!Step(result, "", ApplySettings(demuxer_, index, &failed))) {
+                result.failed = failed;
+                return result;
             }
         }
         ReadDuration(&result);

@@ -35,6 +35,10 @@ struct Options {
     int64_t stopTime = 0;
     bool rate = false;
     double rateValue = 1.0;
+    // After connection: "Index to save" (the index built on connection) and
+    // "Index to load" (before the seek); empty: neither.
+    std::string saveIndex;
+    std::string loadIndex;
 };
 
 struct PinResult {

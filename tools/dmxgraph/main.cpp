@@ -1,5 +1,5 @@
 // dmxgraph FILE [--out DIR] [--pes] [--stream-parser] [--setting NAME=VALUE]... [--seek T] [--stop T]
-//          [--rate R] [--analyse]
+//          [--rate R] [--build-index FILE.inx] [--index FILE.inx] [--analyse]
 // Plays FILE through the demultiplexer into recording sinks and reports each
 // output pin, or (--analyse) runs the analysis over it without a graph. Exit
 // 0: played to the end (analysed); 1: the graph (the analysis) failed; 2: usage.
@@ -25,6 +25,8 @@ const char kUsage[] =
     "  --setting N=V      set the filter's setting N to V for this run only\n"
     "  --seek T, --stop T start and stop at T seconds (the first output pin's IMediaSeeking)\n"
     "  --rate R           play at rate R (negative: backwards)\n"
+    "  --build-index F    index the source on connection and save the index to F\n"
+    "  --index F          load the index F before seeking\n"
     "  --analyse          analyse the source without a graph (native only): per stream first and\n"
     "                     last time, bit rates, MPEG video flags and time-code times\n";
 
@@ -36,11 +38,6 @@ bool ParseNumber(const char* arg, double* value) {
 }
 
 int64_t Units(double seconds) { return static_cast<int64_t>(std::llround(seconds * 10000000.0)); }
-
-// Options of features still to come.
-bool IsLaterOption(const std::string& arg) {
-    return arg == "--index" || arg == "--build-index";
-}
 
 int Usage(const std::string& message) {
     std::cerr << "dmxgraph: " << message << "\n" << kUsage;
@@ -89,8 +86,14 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--analyse") {
             analyse = true;
-        } else if (IsLaterOption(arg)) {
-            return Usage(arg + " is not available yet: seeking, indexing and analysis come with navigation");
+        } else if (arg == "--build-index" && i + 1 < argc) {
+            // Indexed on connection, saved before playing.
+            options.settings.emplace_back("Indexing mode", "2");
+            options.saveIndex = argv[++i];
+        } else if (arg == "--index" && i + 1 < argc) {
+            options.loadIndex = argv[++i];
+        } else if (arg == "--build-index" || arg == "--index") {
+            return Usage(arg + " takes a file");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else if (options.file.empty()) {
