@@ -68,6 +68,8 @@ NavManager::NavManager(NavFilter* filter, LPUNKNOWN outer, CCritSec* filterLock,
       filterLock_(filterLock) {
     index_.reset(new (std::nothrow) NavIndexProcessor(
         filter->GetSRRoot(), outer, this, [this](int64_t duration, bool fromIndex) {
+            // A host's SetIndex tells it on the host's thread.
+            CAutoLock lock(this);
             if (duration != kNone) {
                 SetDuration(duration, fromIndex);
             } else if (!fromIndex && (index_ == nullptr || !index_->HasHostIndex())) {
