@@ -245,6 +245,98 @@ TEST(SeekGraphRates, StopAndReverse) {
     EXPECT_FALSE(back->record.data.empty());
 }
 
+// The key pictures of ffprobe's frames (each starts a group), in file order.
+std::vector<Frame> Keys(const std::vector<Frame>& frames) {
+    std::vector<Frame> out;
+    for (const Frame& f : frames) {
+        if (f.key && f.pts) out.push_back(f);
+    }
+    std::sort(out.begin(), out.end(), [](const Frame& a, const Frame& b) { return a.position < b.position; });
+    return out;
+}
+
+// The reverse steps of a run: the samples of each step, split where the
+// file position drops (within a step the samples come in file order).
+std::vector<std::vector<Host::SampleRecord>> Steps(const DmxGraph::PinResult& pin) {
+    std::vector<std::vector<Host::SampleRecord>> out;
+    std::optional<LONGLONG> previous;
+    for (const Host::SampleRecord& r : pin.record.samples) {
+        if (!r.mediaTimeValid) continue;
+        if (!previous || r.mediaStart < *previous) out.emplace_back();
+        out.back().push_back(r);
+        previous = r.mediaStart;
+    }
+    return out;
+}
+
+struct ReverseCase {
+    double rate;
+    // Rate -1 plays each group whole; faster reverse rates its key picture only.
+    bool keyOnly;
+};
+
+class SeekGraphReverse : public ::testing::TestWithParam<ReverseCase> {};
+
+// Played backwards from 5 s, the groups come from the one holding the
+// target (or the one before) down to the first, each starting at its own first packet; the
+// times run on across the steps: 0, d1, d1+d2, ... (the groups' durations
+// divided by the rate's size).
+TEST_P(SeekGraphReverse, PlaysTheGroupsBackwardsWithTimesRunningOn) {
+    const std::string name = "mpeg2_mp2_30s.ts";
+    const ReverseCase c = GetParam();
+    const std::vector<Frame> keys = Keys(ReadFrames(name));
+    ASSERT_GT(keys.size(), 12u);
+    const int64_t target = BaseTime(name) + 5 * 90000;
+    size_t k = 0;
+    while (k + 1 < keys.size() && *keys[k + 1].pts <= target) ++k;
+
+    const DmxGraph::Result result = Play(name, 5 * kSecond, std::nullopt, c.rate);
+    ASSERT_EQ(result.hr, S_OK) << result.failed;
+    const DmxGraph::PinResult* video = PinOf(result, true);
+    ASSERT_NE(video, nullptr);
+    const std::vector<std::vector<Host::SampleRecord>> steps = Steps(*video);
+    ASSERT_FALSE(steps.empty());
+    // The first step's group: at or one before the one holding the target.
+    size_t first = 0;
+    while (first + 1 < keys.size() && keys[first + 1].position <= steps.front().front().mediaStart) ++first;
+    EXPECT_LE(first, k);
+    EXPECT_GE(first + 1, k);
+    k = first;
+    ASSERT_GE(steps.size(), k + 1);
+
+    const double speed = -c.rate;
+    int64_t elapsed = 0;  // the durations of the groups already played
+    for (size_t j = 0; j <= k; ++j) {
+        const size_t g = k - j;
+        SCOPED_TRACE(testing::Message() << "step " << j << " group at " << keys[g].position);
+        const std::vector<Host::SampleRecord>& step = steps[j];
+        // It starts in the group's first packet.
+        EXPECT_GE(step.front().mediaStart, keys[g].position);
+        EXPECT_LT(step.front().mediaStart, keys[g].position + 188);
+        const int64_t duration = GraphTest::To100ns(*keys[g + 1].pts - *keys[g].pts);
+        const int64_t from = static_cast<int64_t>(static_cast<double>(elapsed) / speed);
+        std::vector<int64_t> starts;
+        for (const Host::SampleRecord& r : step) {
+            // The group's own pictures (a step may read on into the next group).
+            if (r.timeValid && r.mediaStart < keys[g + 1].position) starts.push_back(r.start);
+        }
+        ASSERT_FALSE(starts.empty());
+        const auto [low, high] = std::minmax_element(starts.begin(), starts.end());
+        EXPECT_NEAR(*low, from, 1);
+        if (c.keyOnly) {
+            EXPECT_EQ(*high, *low);
+        } else {
+            EXPECT_LT(*high, from + duration);
+            // The last pictures before the next key picture are stored after it.
+            EXPECT_GE(*high, from + duration - 3 * 400000);
+        }
+        elapsed += duration;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SeekGraphReverse,
+                         ::testing::Values(ReverseCase{-1.0, false}, ReverseCase{-8.0, true}));
+
 // A start past the duration is refused; the run reports the step.
 TEST(SeekGraphErrors, StartPastTheEndIsRefused) {
     const DmxGraph::Result result = Play("mpeg2_mp2_30s.ts", 40 * kSecond);
