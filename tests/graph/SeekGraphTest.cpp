@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -26,6 +27,7 @@ constexpr int64_t kSecond = 10'000'000;
 struct Frame {
     bool key = false;
     std::optional<int64_t> pts;
+    std::optional<int64_t> dts;
     int64_t position = 0;
     int64_t size = 0;
 };
@@ -53,6 +55,7 @@ std::vector<Frame> ReadFrames(const std::string& name) {
         Frame frame;
         frame.key = f[1] == "1";
         frame.pts = Number(f[3]);
+        frame.dts = Number(f[4]);
         // The last pictures may come without a position: they lie after the targets.
         frame.position = Number(f[6]).value_or(std::numeric_limits<int64_t>::max());
         frame.size = Number(f[7]).value_or(0);
@@ -336,6 +339,50 @@ TEST_P(SeekGraphReverse, PlaysTheGroupsBackwardsWithTimesRunningOn) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, SeekGraphReverse,
                          ::testing::Values(ReverseCase{-1.0, false}, ReverseCase{-8.0, true}));
+
+struct BareSeekCase {
+    const char* name;
+    double seconds;
+};
+
+class SeekGraphBare : public ::testing::TestWithParam<BareSeekCase> {};
+
+// A bare video stream sought to T delivers the file from the first byte of
+// the group holding T (its sequence header) to the end.
+TEST_P(SeekGraphBare, StartsAtTheGroupsFirstByte) {
+    const BareSeekCase c = GetParam();
+    const std::vector<Frame> frames = ReadFrames(c.name);
+    ASSERT_FALSE(frames.empty());
+    ASSERT_TRUE(frames.front().dts);
+    // ffprobe's raw video times count 1/1200000 s.
+    const int64_t target = *frames.front().dts + static_cast<int64_t>(c.seconds * 1200000);
+    std::optional<int64_t> group;
+    for (const Frame& f : frames) {
+        if (f.key && f.dts && *f.dts <= target) group = f.position;
+    }
+    ASSERT_TRUE(group);
+    ASSERT_GT(*group, 0);
+
+    std::ifstream in(TestData::Path(c.name), std::ios::binary);
+    const std::vector<BYTE> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_LT(static_cast<size_t>(*group) + 3, file.size());
+    EXPECT_EQ(file[static_cast<size_t>(*group) + 3], 0xB3);  // a sequence header
+
+    const DmxGraph::Result sought = Play(c.name, static_cast<int64_t>(c.seconds * kSecond));
+    ASSERT_EQ(sought.hr, S_OK) << sought.failed;
+    const DmxGraph::PinResult* video = PinOf(sought, true);
+    ASSERT_NE(video, nullptr);
+    const std::vector<BYTE> expected(file.begin() + static_cast<ptrdiff_t>(*group), file.end());
+    EXPECT_EQ(video->record.data.size(), expected.size());
+    EXPECT_TRUE(video->record.data == expected);
+    ASSERT_FALSE(video->record.samples.empty());
+    EXPECT_EQ(video->record.samples.front().mediaStart, *group);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphBare,
+                         ::testing::Values(BareSeekCase{"mpeg2_timecode_10s.m2v", 3.1},
+                                           BareSeekCase{"mpeg2_timecode_10s.m2v", 7.0},
+                                           BareSeekCase{"mpeg2_g12_bf2.m2v", 1.0}));
 
 // A start past the duration is refused; the run reports the step.
 TEST(SeekGraphErrors, StartPastTheEndIsRefused) {
