@@ -61,18 +61,21 @@ inline Bytes PESHeader(uint8_t streamId, size_t payloadSize, bool bounded, uint6
 }
 
 // One picture of MPEG-2 video, with a sequence header and GOP before every
-// I picture (one in twelve).
-inline Bytes Picture(uint32_t index, Filler& filler) {
+// I picture (one in twelve). type: 1 I, 2 P, 3 B; 0 takes I or P by the
+// index, and the temporal reference is the index within its group unless
+// given.
+inline Bytes Picture(uint32_t index, Filler& filler, uint8_t pictureType = 0, int temporalReference = -1) {
     Bytes es;
-    const bool intra = index % 12 == 0;
+    const bool intra = pictureType == 0 ? index % 12 == 0 : pictureType == 1;
     if (intra) {
         // 176x144, 4:3, 25 frames/s, then a Main Profile sequence extension.
         Append(es, {0x00, 0x00, 0x01, 0xB3, 0x0B, 0x00, 0x90, 0x23, 0xFF, 0xFF, 0xE0, 0x18});
         Append(es, {0x00, 0x00, 0x01, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00});
         Append(es, {0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x00});
     }
-    const uint16_t temporal = static_cast<uint16_t>(index % 12);
-    const uint8_t type = intra ? 1 : 2;
+    const uint16_t temporal =
+        static_cast<uint16_t>(temporalReference >= 0 ? temporalReference : static_cast<int>(index % 12));
+    const uint8_t type = pictureType != 0 ? pictureType : intra ? 1 : 2;
     Append(es, {0x00, 0x00, 0x01, 0x00, static_cast<uint8_t>(temporal >> 2),
                 static_cast<uint8_t>((temporal & 3) << 6 | type << 3 | 0x07), 0xFF, 0xF8});
     Append(es, {0x00, 0x00, 0x01, 0xB5, 0x8F, 0xFF, 0xF3, 0x41, 0x80});

@@ -119,7 +119,12 @@ private:
     uint8_t counters_[0x2000] = {};
 };
 
-inline Bytes MakeSource() {
+// A group of twelve with B pictures, closed: display order I B B P B B P B
+// B P P P; stored order I P B B P B B P B B P P (each entry its display index).
+constexpr uint32_t kStoredOrder[12] = {0, 3, 1, 2, 6, 4, 5, 9, 7, 8, 10, 11};
+
+// withBPictures: groups of kStoredOrder (times reordered), else I and P only.
+inline Bytes MakeSource(bool withBPictures = false) {
     Bytes out;
     out.reserve(kSourceSize + (1u << 20));
     Multiplexer mux(out);
@@ -136,9 +141,18 @@ inline Bytes MakeSource() {
             mux.Section(kPMTPID, pmt);
         }
         const uint64_t dts = videoTime;
-        const uint64_t pts = dts + kPictureTicks;
+        uint64_t pts = dts + kPictureTicks;
+        Bytes es;
+        if (withBPictures) {
+            const uint32_t group = picture - picture % 12;
+            const uint32_t display = kStoredOrder[picture % 12];
+            const uint8_t type = display == 0 ? 1 : display % 3 == 0 || display > 9 ? 2 : 3;
+            pts = 90000 + static_cast<uint64_t>(group + display) * kPictureTicks + kPictureTicks;
+            es = Picture(picture, filler, type, static_cast<int>(display));
+        } else {
+            es = Picture(picture, filler);
+        }
         Bytes pes = PESHeader(0xE0, 0, false, pts, &dts);
-        const Bytes es = Picture(picture, filler);
         pes.insert(pes.end(), es.begin(), es.end());
         mux.PES(kVideoPID, pes, true, videoTime - 9000);
         videoTime += kPictureTicks;

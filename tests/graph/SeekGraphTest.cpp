@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -26,6 +27,7 @@ constexpr int64_t kSecond = 10'000'000;
 struct Frame {
     bool key = false;
     std::optional<int64_t> pts;
+    std::optional<int64_t> dts;
     int64_t position = 0;
     int64_t size = 0;
 };
@@ -53,6 +55,7 @@ std::vector<Frame> ReadFrames(const std::string& name) {
         Frame frame;
         frame.key = f[1] == "1";
         frame.pts = Number(f[3]);
+        frame.dts = Number(f[4]);
         // The last pictures may come without a position: they lie after the targets.
         frame.position = Number(f[6]).value_or(std::numeric_limits<int64_t>::max());
         frame.size = Number(f[7]).value_or(0);
@@ -244,6 +247,142 @@ TEST(SeekGraphRates, StopAndReverse) {
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->record.data.empty());
 }
+
+// The key pictures of ffprobe's frames (each starts a group), in file order.
+std::vector<Frame> Keys(const std::vector<Frame>& frames) {
+    std::vector<Frame> out;
+    for (const Frame& f : frames) {
+        if (f.key && f.pts) out.push_back(f);
+    }
+    std::sort(out.begin(), out.end(), [](const Frame& a, const Frame& b) { return a.position < b.position; });
+    return out;
+}
+
+// The reverse steps of a run: the samples of each step, split where the
+// file position drops (within a step the samples come in file order).
+std::vector<std::vector<Host::SampleRecord>> Steps(const DmxGraph::PinResult& pin) {
+    std::vector<std::vector<Host::SampleRecord>> out;
+    std::optional<LONGLONG> previous;
+    for (const Host::SampleRecord& r : pin.record.samples) {
+        if (!r.mediaTimeValid) continue;
+        if (!previous || r.mediaStart < *previous) out.emplace_back();
+        out.back().push_back(r);
+        previous = r.mediaStart;
+    }
+    return out;
+}
+
+struct ReverseCase {
+    double rate;
+    // Rate -1 plays each group whole; faster reverse rates its key picture only.
+    bool keyOnly;
+};
+
+class SeekGraphReverse : public ::testing::TestWithParam<ReverseCase> {};
+
+// Played backwards from 5 s, the groups come from the one holding the
+// target (or the one before) down to the first, each starting at its own first packet; the
+// times run on across the steps: 0, d1, d1+d2, ... (the groups' durations
+// divided by the rate's size).
+TEST_P(SeekGraphReverse, PlaysTheGroupsBackwardsWithTimesRunningOn) {
+    const std::string name = "mpeg2_mp2_30s.ts";
+    const ReverseCase c = GetParam();
+    const std::vector<Frame> keys = Keys(ReadFrames(name));
+    ASSERT_GT(keys.size(), 12u);
+    const int64_t target = BaseTime(name) + 5 * 90000;
+    size_t k = 0;
+    while (k + 1 < keys.size() && *keys[k + 1].pts <= target) ++k;
+
+    const DmxGraph::Result result = Play(name, 5 * kSecond, std::nullopt, c.rate);
+    ASSERT_EQ(result.hr, S_OK) << result.failed;
+    const DmxGraph::PinResult* video = PinOf(result, true);
+    ASSERT_NE(video, nullptr);
+    const std::vector<std::vector<Host::SampleRecord>> steps = Steps(*video);
+    ASSERT_FALSE(steps.empty());
+    // The first step's group: at or one before the one holding the target.
+    size_t first = 0;
+    while (first + 1 < keys.size() && keys[first + 1].position <= steps.front().front().mediaStart) ++first;
+    EXPECT_LE(first, k);
+    EXPECT_GE(first + 1, k);
+    k = first;
+    ASSERT_GE(steps.size(), k + 1);
+
+    const double speed = -c.rate;
+    int64_t elapsed = 0;  // the durations of the groups already played
+    for (size_t j = 0; j <= k; ++j) {
+        const size_t g = k - j;
+        SCOPED_TRACE(testing::Message() << "step " << j << " group at " << keys[g].position);
+        const std::vector<Host::SampleRecord>& step = steps[j];
+        // It starts in the group's first packet.
+        EXPECT_GE(step.front().mediaStart, keys[g].position);
+        EXPECT_LT(step.front().mediaStart, keys[g].position + 188);
+        const int64_t duration = GraphTest::To100ns(*keys[g + 1].pts - *keys[g].pts);
+        const int64_t from = static_cast<int64_t>(static_cast<double>(elapsed) / speed);
+        std::vector<int64_t> starts;
+        for (const Host::SampleRecord& r : step) {
+            // The group's own pictures (a step may read on into the next group).
+            if (r.timeValid && r.mediaStart < keys[g + 1].position) starts.push_back(r.start);
+        }
+        ASSERT_FALSE(starts.empty());
+        const auto [low, high] = std::minmax_element(starts.begin(), starts.end());
+        EXPECT_NEAR(*low, from, 1);
+        if (c.keyOnly) {
+            EXPECT_EQ(*high, *low);
+        } else {
+            EXPECT_LT(*high, from + duration);
+            // The last pictures before the next key picture are stored after it.
+            EXPECT_GE(*high, from + duration - 3 * 400000);
+        }
+        elapsed += duration;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SeekGraphReverse,
+                         ::testing::Values(ReverseCase{-1.0, false}, ReverseCase{-8.0, true}));
+
+struct BareSeekCase {
+    const char* name;
+    double seconds;
+};
+
+class SeekGraphBare : public ::testing::TestWithParam<BareSeekCase> {};
+
+// A bare video stream sought to T delivers the file from the first byte of
+// the group holding T (its sequence header) to the end.
+TEST_P(SeekGraphBare, StartsAtTheGroupsFirstByte) {
+    const BareSeekCase c = GetParam();
+    const std::vector<Frame> frames = ReadFrames(c.name);
+    ASSERT_FALSE(frames.empty());
+    ASSERT_TRUE(frames.front().dts);
+    // ffprobe's raw video times count 1/1200000 s.
+    const int64_t target = *frames.front().dts + static_cast<int64_t>(c.seconds * 1200000);
+    std::optional<int64_t> group;
+    for (const Frame& f : frames) {
+        if (f.key && f.dts && *f.dts <= target) group = f.position;
+    }
+    ASSERT_TRUE(group);
+    ASSERT_GT(*group, 0);
+
+    std::ifstream in(TestData::Path(c.name), std::ios::binary);
+    const std::vector<BYTE> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_LT(static_cast<size_t>(*group) + 3, file.size());
+    EXPECT_EQ(file[static_cast<size_t>(*group) + 3], 0xB3);  // a sequence header
+
+    const DmxGraph::Result sought = Play(c.name, static_cast<int64_t>(c.seconds * kSecond));
+    ASSERT_EQ(sought.hr, S_OK) << sought.failed;
+    const DmxGraph::PinResult* video = PinOf(sought, true);
+    ASSERT_NE(video, nullptr);
+    const std::vector<BYTE> expected(file.begin() + static_cast<ptrdiff_t>(*group), file.end());
+    EXPECT_EQ(video->record.data.size(), expected.size());
+    EXPECT_TRUE(video->record.data == expected);
+    ASSERT_FALSE(video->record.samples.empty());
+    EXPECT_EQ(video->record.samples.front().mediaStart, *group);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphBare,
+                         ::testing::Values(BareSeekCase{"mpeg2_timecode_10s.m2v", 3.1},
+                                           BareSeekCase{"mpeg2_timecode_10s.m2v", 7.0},
+                                           BareSeekCase{"mpeg2_g12_bf2.m2v", 1.0}));
 
 // A start past the duration is refused; the run reports the step.
 TEST(SeekGraphErrors, StartPastTheEndIsRefused) {
