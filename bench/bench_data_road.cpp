@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -46,8 +45,16 @@ const Bytes& Source() {
     static const Bytes source = [] {
         const char* path = std::getenv("DMX_BENCH_TS");
         if (path == nullptr || *path == '\0') return Bench::SyntheticTS::MakeSource();
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // One read into a sized buffer: a byte-wise copy of 100 MB took
+        // longer than the measured passes.
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+        Bytes bytes(size > 0 ? static_cast<size_t>(size) : 0);
+        in.seekg(0);
+        if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+            bytes.clear();
+        }
+        return bytes;
     }();
     return source;
 }

@@ -20,25 +20,31 @@ CSubAllocator::CSubAllocator(const char* name, LPUNKNOWN outer, HRESULT* result,
     : CBaseAllocator(name, outer, result, FALSE, FALSE), input_(input) {}
 
 CSubAllocator::~CSubAllocator() {
-    CAutoLock lock(&recycleLock_);
-    while (SubSample* sample = recycleHead_) {
-        recycleHead_ = sample->nextRecycled;
-        delete sample;
+    for (SubSample* list : {reuse_, returned_.exchange(nullptr)}) {
+        while (SubSample* sample = list) {
+            list = sample->nextRecycled;
+            delete sample;
+        }
     }
-    recycleTail_ = nullptr;
-    recycledCount_ = 0;
+    reuse_ = nullptr;
 }
 
 CSubAllocator::SubSample* CSubAllocator::TakeRecycled() {
-    CAutoLock lock(&recycleLock_);
-    SubSample* sample = recycleHead_;
-    if (sample != nullptr) {
-        recycleHead_ = sample->nextRecycled;
-        if (recycleHead_ == nullptr) {
-            recycleTail_ = nullptr;
+    if (reuse_ == nullptr) {
+        // The whole stack at once, turned oldest first.
+        SubSample* list = returned_.exchange(nullptr, std::memory_order_acquire);
+        while (list != nullptr) {
+            SubSample* next = list->nextRecycled;
+            list->nextRecycled = reuse_;
+            reuse_ = list;
+            list = next;
         }
+    }
+    SubSample* sample = reuse_;
+    if (sample != nullptr) {
+        reuse_ = sample->nextRecycled;
         sample->nextRecycled = nullptr;
-        --recycledCount_;
+        takenCount_.store(takenCount_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     return sample;
 }
@@ -80,25 +86,20 @@ HRESULT STDMETHODCALLTYPE CSubAllocator::ReleaseBuffer(IMediaSample* buffer) {
     if (holder != nullptr) {
         holder->Release();
     }
-    {
-        CAutoLock lock(&recycleLock_);
-        sample->nextRecycled = nullptr;
-        if (recycleTail_ != nullptr) {
-            recycleTail_->nextRecycled = sample;
-        } else {
-            recycleHead_ = sample;
-        }
-        recycleTail_ = sample;
-        ++recycledCount_;
-    }
+    returnedCount_.fetch_add(1, std::memory_order_relaxed);
+    SubSample* head = returned_.load(std::memory_order_relaxed);
+    do {
+        sample->nextRecycled = head;
+    } while (!returned_.compare_exchange_weak(head, sample, std::memory_order_release, std::memory_order_relaxed));
     // The sample's reference on the allocator; this may delete it.
     Release();
     return S_OK;
 }
 
 int CSubAllocator::RecycledCount() {
-    CAutoLock lock(&recycleLock_);
-    return recycledCount_;
+    // Taken first: every sample taken was counted as returned before.
+    const int taken = takenCount_.load(std::memory_order_acquire);
+    return returnedCount_.load(std::memory_order_acquire) - taken;
 }
 
 void CSubAllocator::Stamp(IMediaSample* sample, const DeliveryRecord& record, bool usePtsAsMediaTime) {

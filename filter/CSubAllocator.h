@@ -7,9 +7,11 @@
 // GetSubSample runs on the parsing thread; samples come back (ReleaseBuffer)
 // on whatever thread drops their last reference, and are reused in the order
 // they came back. Each outstanding sample holds a reference on the allocator.
-// The recycle list has a lock of its own; the input sample is released
-// outside it. Steady-state delivery allocates nothing.
+// Returned samples go onto a lock-free stack; the parsing thread takes the
+// whole stack at once when its own reuse list runs dry, so neither side
+// locks per sample. Steady-state delivery allocates nothing.
 
+#include <atomic>
 #include <cstdint>
 
 #include "filter/DeliveryRecord.h"
@@ -50,11 +52,14 @@ private:
     SubSample* TakeRecycled();
 
     InputBufferLookup* const input_;
-    CCritSec recycleLock_;
-    // Oldest first, linked through the samples themselves (no allocation).
-    SubSample* recycleHead_ = nullptr;
-    SubSample* recycleTail_ = nullptr;
-    int recycledCount_ = 0;
+    // Linked through the samples themselves (no allocation). Newest first,
+    // pushed from any thread.
+    std::atomic<SubSample*> returned_{nullptr};
+    // Oldest first, the parsing thread's own.
+    SubSample* reuse_ = nullptr;
+    std::atomic<int> returnedCount_{0};
+    // Written by the parsing thread only.
+    std::atomic<int> takenCount_{0};
 };
 
 }  // namespace DMX

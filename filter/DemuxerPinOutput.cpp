@@ -38,8 +38,9 @@ DemuxerPinOutput::DemuxerPinOutput(CBaseFilter* filter, CCritSec* lock, HRESULT*
       host_(host) {}
 
 DemuxerPinOutput::~DemuxerPinOutput() {
+    DropBatch();
     queue_.reset();
-    delete pendingType_;
+    delete pendingType_.exchange(nullptr);
 }
 
 HRESULT STDMETHODCALLTYPE DemuxerPinOutput::NonDelegatingQueryInterface(REFIID riid, void** object) {
@@ -208,7 +209,11 @@ HRESULT DemuxerPinOutput::Active() {
         return hr;
     }
     queue_ = std::move(queue);
-    CAutoLock lock(&pinLock_);
+    try {
+        batch_.reserve(kSendBatch);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     flushing_ = false;
     return S_OK;
 }
@@ -216,6 +221,8 @@ HRESULT DemuxerPinOutput::Active() {
 HRESULT DemuxerPinOutput::Inactive() {
     ResetGate();
     const HRESULT hr = IsConnected() ? CDynamicOutputPin::Inactive() : S_OK;
+    DropBatch();
+    inBurst_ = false;
     queue_.reset();  // its worker ends after what it holds is released
     return hr;
 }
@@ -226,11 +233,8 @@ HRESULT DemuxerPinOutput::BreakConnect() {
 }
 
 HRESULT DemuxerPinOutput::Deliver(const DeliveryRecord& record, bool restart, double rate) {
-    {
-        CAutoLock lock(&pinLock_);
-        if (flushing_) {
-            return S_FALSE;
-        }
+    if (flushing_.load(std::memory_order_acquire)) {
+        return S_FALSE;
     }
     if (!IsConnected()) {
         return S_FALSE;
@@ -238,6 +242,7 @@ HRESULT DemuxerPinOutput::Deliver(const DeliveryRecord& record, bool restart, do
     if (rate != m_dRate) {
         m_dRate = rate;
         if (queue_) {
+            SendBatch();
             queue_->NewSegment(m_tStart, m_tStop, m_dRate);
         }
     }
@@ -266,9 +271,13 @@ IMediaSample* DemuxerPinOutput::MakeSubSample(const DeliveryRecord& record) {
     if (sample == nullptr) {
         return nullptr;
     }
-    const EConfig* settings = host_ != nullptr ? host_->GetSettings() : nullptr;
-    CSubAllocator::Stamp(sample, record, settings != nullptr && settings->usePTSAsMediaTime);
+    CSubAllocator::Stamp(sample, record, inBurst_ ? burstUsesPts_ : UsesPtsAsMediaTime());
     return sample;
+}
+
+bool DemuxerPinOutput::UsesPtsAsMediaTime() {
+    const EConfig* settings = host_ != nullptr ? host_->GetSettings() : nullptr;
+    return settings != nullptr && settings->usePTSAsMediaTime;
 }
 
 HRESULT DemuxerPinOutput::SendSample(IMediaSample* sample) {
@@ -283,27 +292,62 @@ HRESULT DemuxerPinOutput::SendSample(IMediaSample* sample) {
         waitingForSync_ = false;
         sample->SetDiscontinuity(TRUE);
         if (queue_) {
+            SendBatch();
             queue_->NewSegment(m_tStart, m_tStop, m_dRate);
         }
     }
-    CMediaType* pending = nullptr;
-    {
-        CAutoLock lock(&pinLock_);
-        pending = pendingType_;
-        pendingType_ = nullptr;
-    }
-    if (pending != nullptr) {
-        sample->SetMediaType(pending);
-        delete pending;
+    // The plain load keeps the exchange (a locked operation) off the
+    // common path.
+    if (pendingType_.load(std::memory_order_acquire) != nullptr) {
+        if (CMediaType* pending = pendingType_.exchange(nullptr)) {
+            sample->SetMediaType(pending);
+            delete pending;
+        }
     }
     if (!queue_) {
         sample->Release();
         return S_FALSE;
     }
-    return queue_->Receive(sample);
+    if (!inBurst_) {
+        SendBatch();  // nothing may overtake a gathered sample
+        return queue_->Receive(sample);
+    }
+    if (batch_.empty()) {
+        batchFlushCount_ = flushCount_.load(std::memory_order_acquire);
+    }
+    try {
+        batch_.push_back(sample);
+    } catch (const std::bad_alloc&) {
+        sample->Release();
+        return E_OUTOFMEMORY;
+    }
+    return batch_.size() >= kSendBatch ? SendBatch() : S_OK;
+}
+
+HRESULT DemuxerPinOutput::SendBatch() {
+    if (batch_.empty()) {
+        return S_OK;
+    }
+    if (!queue_ || flushCount_.load(std::memory_order_acquire) != batchFlushCount_) {
+        DropBatch();
+        return S_FALSE;
+    }
+    LONG processed = 0;
+    const HRESULT hr = queue_->ReceiveMultiple(batch_.data(), static_cast<LONG>(batch_.size()), &processed);
+    batch_.clear();  // the queue took over every reference, delivered or not
+    return hr;
+}
+
+void DemuxerPinOutput::DropBatch() {
+    for (IMediaSample* sample : batch_) {
+        sample->Release();
+    }
+    batch_.clear();
 }
 
 void DemuxerPinOutput::SendAnyway() {
+    SendBatch();
+    inBurst_ = false;
     if (IsConnected() && queue_) {
         queue_->SendAnyway();
     }
@@ -311,18 +355,15 @@ void DemuxerPinOutput::SendAnyway() {
 
 void DemuxerPinOutput::DeferWake() {
     if (IsConnected() && queue_) {
+        inBurst_ = true;
+        // Read once per burst: the settings' lock is taken per read.
+        burstUsesPts_ = UsesPtsAsMediaTime();
         queue_->DeferWake();
     }
 }
 
 void DemuxerPinOutput::ReplacePendingType(CMediaType* type) {
-    CMediaType* old = nullptr;
-    {
-        CAutoLock lock(&pinLock_);
-        old = pendingType_;
-        pendingType_ = type;
-    }
-    delete old;
+    delete pendingType_.exchange(type);
 }
 
 HRESULT DemuxerPinOutput::ApplyRate(double rate) {
@@ -367,6 +408,7 @@ HRESULT DemuxerPinOutput::DeliverEndOfStream() {
         return S_FALSE;
     }
     if (queue_) {
+        SendBatch();
         queue_->EOS();
     }
     endOfStream_ = true;
@@ -377,10 +419,8 @@ HRESULT DemuxerPinOutput::DeliverBeginFlush() {
     if (!IsConnected()) {
         return S_FALSE;
     }
-    {
-        CAutoLock lock(&pinLock_);
-        flushing_ = true;
-    }
+    flushCount_.fetch_add(1, std::memory_order_acq_rel);
+    flushing_.store(true, std::memory_order_release);
     ResetGate();
     if (queue_) {
         queue_->BeginFlush();
@@ -392,10 +432,7 @@ HRESULT DemuxerPinOutput::DeliverEndFlush() {
     if (!IsConnected()) {
         return S_FALSE;
     }
-    {
-        CAutoLock lock(&pinLock_);
-        flushing_ = false;
-    }
+    flushing_.store(false, std::memory_order_release);
     ResetForRun();
     FlushGate();
     ResetGate();

@@ -9,10 +9,14 @@
 // Threads: Deliver, SendSample and DeliverEndOfStream run on the parsing
 // thread; Active and Inactive on the state-changing thread under the filter
 // lock, while no delivery runs; the flushes on the flushing thread; ApplyRate
-// on the rate-setting thread. The pin's own lock guards only its flushing
-// flag and its pending media type and is never held across a delivery.
-// AddRef and Release go to the filter.
+// on the rate-setting thread. The flushing flag and the pending media type
+// are atomic, so a delivery takes no lock of the pin's own. Between DeferWake
+// and SendAnyway (one input buffer's burst, on the parsing thread under the
+// receive lock) the samples gather in a batch of the pin's own and enter the
+// output queue together, under one lock of the queue; a flush begun meanwhile
+// drops the batch. AddRef and Release go to the filter.
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -36,6 +40,8 @@ public:
     static constexpr LONG kSubSampleCount = 200;
     static constexpr LONG kSubSampleSize = 0xA0000;
     static constexpr LONG kQueueListSize = 512;
+    // The most samples a burst gathers before they go to the queue.
+    static constexpr size_t kSendBatch = 128;
 
     DemuxerPinOutput(CBaseFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name, OutputPinHost* host,
                      const SPL::StreamIdentifier& identifier, uint32_t headerSkip);
@@ -73,11 +79,15 @@ public:
     IMediaSample* MakeSubSample(const DeliveryRecord& record);
     // Takes over the caller's reference. While waiting for a sync point,
     // other samples are dropped; the first sync point is a discontinuity
-    // behind a NewSegment. A pending media type rides on the sample.
+    // behind a NewSegment. A pending media type rides on the sample. Inside
+    // a burst the sample joins the pin's batch (S_OK; a downstream refusal
+    // shows on a later call).
     HRESULT SendSample(IMediaSample* sample);
+    // Ends a burst: the batch goes to the queue, which sends what it holds.
     void SendAnyway();
-    // Until the next SendAnyway the queue wakes its worker per batch of
-    // samples rather than per sample (the receive path's burst).
+    // Until the next SendAnyway (a burst) samples gather in the pin's batch
+    // and the queue wakes its worker per batch of samples rather than per
+    // sample.
     void DeferWake();
     // A new playback rate: the frame duration in the offered and connection
     // types is scaled when the downstream pin accepts it.
@@ -138,17 +148,28 @@ protected:
 private:
     void ReleaseSubAllocator();
     void ReplacePendingType(CMediaType* type);
+    // The burst's batch to the queue (dropped when a flush began since its
+    // first sample); returns the queue's answer.
+    HRESULT SendBatch();
+    void DropBatch();
+    bool UsesPtsAsMediaTime();
 
     OutputPinHost* const host_;
     const SRStream* stream_ = nullptr;
     std::vector<std::unique_ptr<CMediaType>> offered_;
-    CMediaType* pendingType_ = nullptr;
+    std::atomic<CMediaType*> pendingType_{nullptr};
     CSubAllocator* subAllocator_ = nullptr;
     std::unique_ptr<COutputQueue> queue_;
     bool pesConnection_ = false;
     bool queuedDelivery_ = true;
-    bool flushing_ = false;
-    CCritSec pinLock_;
+    std::atomic<bool> flushing_{false};
+    // Begun flushes, so that a batch gathered before one is never sent.
+    std::atomic<uint32_t> flushCount_{0};
+    // The parsing thread's burst; read elsewhere only under the receive lock.
+    bool inBurst_ = false;
+    std::vector<IMediaSample*> batch_;
+    uint32_t batchFlushCount_ = 0;
+    bool burstUsesPts_ = false;  // the setting, as read at the burst's start
     bool endOfStream_ = false;
 };
 

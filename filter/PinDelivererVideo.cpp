@@ -46,9 +46,11 @@ size_t PinDelivererVideo::SeekPositionCount() {
 }
 
 bool PinDelivererVideo::SetRateAndIsHolding(double rate) {
-    CAutoLock lock(&gateLock_);
-    rate_ = rate;
-    return searching_;
+    if (rate_.load(std::memory_order_relaxed) != rate) {
+        CAutoLock lock(&gateLock_);
+        rate_ = rate;
+    }
+    return searching_.load(std::memory_order_acquire);
 }
 
 void PinDelivererVideo::SetRate(double rate) {

@@ -11,6 +11,7 @@
 // come from the flushing, stopping or seeking threads. The gate's lock
 // guards all its state and is re-entrant.
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <vector>
@@ -43,7 +44,8 @@ public:
     // The next search discards the bytes before its first start code.
     void SetResynchronise();
     bool IsHolding();
-    // SetRate and IsHolding under one lock: the pin asks this per sample.
+    // SetRate and IsHolding, without a lock unless the rate changed: the
+    // pin asks this per sample.
     bool SetRateAndIsHolding(double rate);
 
     // For tests: the entries not yet used.
@@ -82,13 +84,14 @@ private:
     IMediaSample* held_ = nullptr;
     CCritSec gateLock_;
     int64_t pendingStart_ = DeliveryRecord::kNone;
-    bool searching_ = true;
+    // Atomic so that the pin's per-sample question takes no lock.
+    std::atomic<bool> searching_{true};
     bool resynchronise_ = true;
     bool delivered_ = true;
     // The held sample starts at a picture whose seek time is already taken.
     bool heldCounted_ = false;
     SeekPositionList positions_;
-    double rate_ = 1.0;
+    std::atomic<double> rate_{1.0};
     DeliveryRecord current_;
     const uint8_t* heldData_ = nullptr;
     int32_t heldSize_ = 0;

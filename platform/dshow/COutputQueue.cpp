@@ -1,5 +1,7 @@
 #include "platform/dshow/COutputQueue.h"
 
+#include <algorithm>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -30,8 +32,18 @@ COutputQueue::COutputQueue(IPin* inputPin, HRESULT* result, BOOL autoDetect, BOO
             queued_ = blocks == S_OK;
         }
     }
-    batch_.reserve(static_cast<size_t>(batchSize_));
-    (void)listSize;  // the FIFO grows as needed
+    // The FIFO and the direct batches start at the hinted capacity (they
+    // grow as needed), so a warm queue does not reallocate while a pin's
+    // bursts grow.
+    const size_t capacity = static_cast<size_t>(std::max<LONG>(batchSize_, listSize < 1 ? 1 : listSize));
+    try {
+        batch_.reserve(capacity);
+        outgoing_.reserve(capacity);
+        packets_.reserve(capacity);
+    } catch (const std::bad_alloc&) {
+        fail(E_OUTOFMEMORY);
+        return;
+    }
     if (queued_) {
         try {
             thread_ = std::thread([this, priority] { ThreadProc(priority); });
@@ -61,6 +73,13 @@ COutputQueue::~COutputQueue() {
     }
     if (pin_ != nullptr) {
         pin_->Release();
+    }
+}
+
+void COutputQueue::PacketRing::reserve(size_t capacity) {
+    if (count_ == 0 && items_.size() < capacity) {
+        items_.assign(capacity, Packet{Packet::Kind::Sample});
+        head_ = 0;
     }
 }
 
@@ -200,9 +219,18 @@ HRESULT COutputQueue::DeliverSamples(std::vector<IMediaSample*>& samples) {
 }
 
 HRESULT COutputQueue::SendPartialBatch(std::unique_lock<std::mutex>& lock) {
-    std::vector<IMediaSample*> partial;
-    partial.swap(batch_);
     const HRESULT state = hr_;
+    if (batch_.empty()) {
+        lock.unlock();
+        return state;
+    }
+    // The kept outgoing vector, unless another caller is sending it, so
+    // that the batch keeps its capacity.
+    std::vector<IMediaSample*> local;
+    const bool own = !outgoingBusy_;
+    std::vector<IMediaSample*>& partial = own ? outgoing_ : local;
+    outgoingBusy_ = true;
+    partial.swap(batch_);
     lock.unlock();
     if (state == S_OK) {
         DeliverSamples(partial);
@@ -210,6 +238,12 @@ HRESULT COutputQueue::SendPartialBatch(std::unique_lock<std::mutex>& lock) {
         for (IMediaSample* sample : partial) {
             sample->Release();
         }
+        partial.clear();
+    }
+    if (own) {
+        lock.lock();
+        outgoingBusy_ = false;
+        lock.unlock();
     }
     return state;
 }
@@ -259,42 +293,54 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** samples, LONG count, LONG* 
         return refused;
     }
     if (queued_) {
+        // One wake-up test for the whole call.
         for (LONG i = 0; i < count; ++i) {
             Packet packet{Packet::Kind::Sample};
             packet.sample = samples[i];
-            Enqueue(packet);
+            packets_.push_back(packet);
         }
         *processed = count;
+        flushed_ = false;
+        if (count > 0 && HasWork()) {
+            wake_.notify_all();
+        }
         return S_OK;
     }
-    // Direct mode: batches go out on this thread.
+    // Direct mode: batches go out on this thread. Without exact batches,
+    // the caller's samples go out together in one call, under one lock.
     flushed_ = false;
     HRESULT hr = S_OK;
-    for (LONG i = 0; i < count; ++i) {
-        batch_.push_back(samples[i]);
-        ++*processed;
-        if (batch_.size() >= static_cast<size_t>(batchSize_)) {
-            // The kept outgoing vector, unless another caller is sending it.
-            std::vector<IMediaSample*> local;
-            const bool own = !outgoingBusy_;
-            std::vector<IMediaSample*>& full = own ? outgoing_ : local;
-            outgoingBusy_ = true;
-            full.swap(batch_);
-            lock.unlock();
-            hr = DeliverSamples(full);
-            lock.lock();
-            if (own) {
-                outgoingBusy_ = false;
+    LONG i = 0;
+    while (i < count) {
+        if (batchExact_) {
+            batch_.push_back(samples[i++]);
+        } else {
+            for (; i < count; ++i) batch_.push_back(samples[i]);
+        }
+        *processed = i;
+        if (batch_.size() < static_cast<size_t>(batchSize_)) {
+            continue;
+        }
+        // The kept outgoing vector, unless another caller is sending it.
+        std::vector<IMediaSample*> local;
+        const bool own = !outgoingBusy_;
+        std::vector<IMediaSample*>& full = own ? outgoing_ : local;
+        outgoingBusy_ = true;
+        full.swap(batch_);
+        lock.unlock();
+        hr = DeliverSamples(full);
+        lock.lock();
+        if (own) {
+            outgoingBusy_ = false;
+        }
+        if (hr_ == S_OK && !flushing_) {
+            hr_ = hr;
+        }
+        if (hr != S_OK) {
+            for (LONG j = i; j < count; ++j) {
+                samples[j]->Release();
             }
-            if (hr_ == S_OK && !flushing_) {
-                hr_ = hr;
-            }
-            if (hr != S_OK) {
-                for (LONG j = i + 1; j < count; ++j) {
-                    samples[j]->Release();
-                }
-                return hr;
-            }
+            return hr;
         }
     }
     return hr;
@@ -320,11 +366,17 @@ void COutputQueue::SendAnyway() {
     if (batch_.empty() || input_ == nullptr) {
         return;
     }
-    std::vector<IMediaSample*> partial;
+    std::vector<IMediaSample*> local;
+    const bool own = !outgoingBusy_;
+    std::vector<IMediaSample*>& partial = own ? outgoing_ : local;
+    outgoingBusy_ = true;
     partial.swap(batch_);
     lock.unlock();
     const HRESULT hr = DeliverSamples(partial);
     lock.lock();
+    if (own) {
+        outgoingBusy_ = false;
+    }
     if (hr_ == S_OK && !flushing_) {
         hr_ = hr;
     }

@@ -26,7 +26,7 @@ public:
     // block (else the queued flag decides). batchSize samples go downstream
     // in one ReceiveMultiple; batchExact makes every batch exactly that
     // size (else a batch takes whatever is waiting). listSize is a hint for
-    // the FIFO's initial capacity. A failure to set up is stored in *result.
+    // the FIFO's and the batches' initial capacity. A failure to set up is stored in *result.
     COutputQueue(IPin* inputPin, HRESULT* result, BOOL autoDetect = TRUE, BOOL queued = TRUE, LONG batchSize = 1,
                  BOOL batchExact = FALSE, LONG listSize = DEFAULTCACHE, DWORD priority = THREAD_PRIORITY_NORMAL,
                  bool flushingOptimisation = false);
@@ -80,6 +80,8 @@ private:
         size_t size() const { return count_; }
         const Packet& operator[](size_t i) const { return items_[(head_ + i) % items_.size()]; }
         const Packet& front() const { return items_[head_]; }
+        // Room for capacity packets, while empty.
+        void reserve(size_t capacity);
         void push_back(const Packet& packet);
         void pop_front();
         void swap(PacketRing& other);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "tests/filter/TestInputBuffers.h"
@@ -191,6 +196,50 @@ TEST_F(CSubAllocatorTest, StampFollowsTheRecordAndTheMediaTimeSetting) {
         }
     }
     sample->Release();
+}
+
+// Downstream releases on its own thread while the parsing thread takes
+// samples: every sample comes back, and the few that exist are reused.
+using CSubAllocatorThreadTest = CSubAllocatorTest;
+
+TEST_F(CSubAllocatorThreadTest, SamplesReleasedOnAnotherThreadAreReused) {
+    constexpr int kSamples = 20000;
+    constexpr size_t kInFlight = 32;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<CMediaSample*> downstream;
+    bool done = false;
+    std::thread releaser([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return done || !downstream.empty(); });
+            if (downstream.empty()) return;
+            CMediaSample* sample = downstream.front();
+            downstream.pop_front();
+            changed.notify_all();
+            lock.unlock();
+            sample->Release();
+            lock.lock();
+        }
+    });
+    std::set<CMediaSample*> distinct;
+    for (int i = 0; i < kSamples; ++i) {
+        CMediaSample* sample = sub_->GetSubSample(input_->Buffer(i % 4) + i % 50, 10);
+        ASSERT_NE(sample, nullptr);
+        distinct.insert(sample);
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return downstream.size() < kInFlight; });
+        downstream.push_back(sample);
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        changed.notify_all();
+    }
+    releaser.join();
+    EXPECT_LE(distinct.size(), 2 * kInFlight + 2);
+    EXPECT_EQ(sub_->RecycledCount(), static_cast<int>(distinct.size()));
 }
 
 }  // namespace

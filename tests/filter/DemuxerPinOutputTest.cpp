@@ -344,3 +344,90 @@ TEST_F(PinFixture, ApplyRateLeavesShortFormatBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<Kind> KindsOf(const Host::PinRecord& record) {
+    std::vector<Kind> kinds;
+    for (const Host::PinEvent& event : record.events) {
+        kinds.push_back(event.kind);
+    }
+    return kinds;
+}
+
+// A burst (DeferWake .. SendAnyway, one input buffer's samples) gathers its
+// samples in the pin and hands them on together, in order; an end of stream
+// sends them first, a flush begun during the burst drops them, and a long
+// burst goes out in batches of kSendBatch.
+TEST_F(PinFixture, BurstGathersSamplesUntilItsEnd) {
+    Make(1);
+    ASSERT_EQ(graph_->ConnectAll(), S_OK);
+    Pin().SetQueuedDelivery(false);  // delivery on this thread: what went down is visible at once
+    ASSERT_EQ(graph_->graph_->Run(), S_OK);
+    Pin().DeferWake();
+    for (int i = 0; i < 3; ++i) {
+        Pin().Deliver(Record(0, 10 * i, 10, i == 0 ? 0 : kNone, 10 * i), false, 1.0);
+    }
+    EXPECT_EQ(Sink().Record(0).samples.size(), 0u);
+    Pin().SendAnyway();
+    Host::PinRecord record = Sink().Record(0);
+    ASSERT_EQ(record.samples.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(record.samples[i].mediaStart, static_cast<int64_t>(10 * i));
+
+    // Longer than a batch: the first kSendBatch go before the burst ends.
+    const size_t longBurst = DemuxerPinOutput::kSendBatch + 2;
+    Pin().DeferWake();
+    for (size_t i = 0; i < longBurst; ++i) {
+        Pin().Deliver(Record(1, static_cast<int>(i), 1, kNone, static_cast<int64_t>(1000 + i)), false, 1.0);
+    }
+    EXPECT_EQ(Sink().Record(0).samples.size(), 3 + DemuxerPinOutput::kSendBatch);
+    Pin().SendAnyway();
+    record = Sink().Record(0);
+    ASSERT_EQ(record.samples.size(), 3 + longBurst);
+    for (size_t i = 0; i < longBurst; ++i) {
+        EXPECT_EQ(record.samples[3 + i].mediaStart, static_cast<int64_t>(1000 + i));
+    }
+
+    // End of stream inside a burst: the gathered samples first.
+    Pin().DeferWake();
+    Pin().Deliver(Record(2, 0, 10, kNone, 5000), false, 1.0);
+    EXPECT_EQ(Pin().DeliverEndOfStream(), S_OK);
+    Pin().SendAnyway();
+    record = Sink().Record(0);
+    ASSERT_GE(record.events.size(), 2u);
+    EXPECT_EQ(record.events[record.events.size() - 2].kind, Kind::Sample);
+    EXPECT_EQ(record.events.back().kind, Kind::EndOfStream);
+    EXPECT_EQ(record.samples.back().mediaStart, 5000);
+}
+
+TEST_F(PinFixture, FlushDuringABurstDropsWhatItGathered) {
+    Make(1);
+    ASSERT_EQ(graph_->ConnectAll(), S_OK);
+    ASSERT_EQ(graph_->graph_->Run(), S_OK);
+    Pin().Deliver(Record(0, 0, 10, 0, 0), false, 1.0);
+    ASSERT_TRUE(Sink().WaitForSamples(0, 1, kWait));
+    Pin().DeferWake();
+    Pin().Deliver(Record(0, 10, 10, kNone, 10), false, 1.0);
+    Pin().Deliver(Record(0, 20, 10, kNone, 20), false, 1.0);
+    // The flush comes from another thread while the burst is open.
+    EXPECT_EQ(Pin().DeliverBeginFlush(), S_OK);
+    EXPECT_EQ(Pin().DeliverEndFlush(), S_OK);
+    Pin().Deliver(Record(0, 30, 10, 300, 30), false, 1.0);
+    Pin().SendAnyway();
+    ASSERT_TRUE(Sink().WaitForSamples(0, 2, kWait));
+    ASSERT_EQ(graph_->graph_->Stop(), S_OK);
+    const Host::PinRecord record = Sink().Record(0);
+    ASSERT_EQ(record.samples.size(), 2u);
+    EXPECT_EQ(record.samples[1].mediaStart, 30);
+    EXPECT_TRUE(record.samples[1].discontinuity);
+    EXPECT_EQ(KindsOf(record), (std::vector<Kind>{Kind::NewSegment, Kind::Sample, Kind::BeginFlush, Kind::EndFlush,
+                                                  Kind::NewSegment, Kind::Sample}));
+    // The dropped samples gave their input buffer back.
+    for (IMediaSample* sample : reader_) {
+        sample->Release();
+    }
+    reader_.clear();
+    EXPECT_EQ(Filter().Input().FreeCount(), 16);
+}
+
+}  // namespace

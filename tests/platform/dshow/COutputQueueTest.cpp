@@ -157,9 +157,9 @@ protected:
         probe_->NonDelegatingRelease();
         LiveObjectsTest::TearDown();
     }
-    void MakeQueue(BOOL autoDetect, BOOL queued, LONG batch = 1) {
+    void MakeQueue(BOOL autoDetect, BOOL queued, LONG batch = 1, BOOL exact = FALSE) {
         HRESULT hr = S_OK;
-        queue_ = std::make_unique<COutputQueue>(static_cast<IPin*>(probe_), &hr, autoDetect, queued, batch, FALSE, 512,
+        queue_ = std::make_unique<COutputQueue>(static_cast<IPin*>(probe_), &hr, autoDetect, queued, batch, exact, 512,
                                                 THREAD_PRIORITY_NORMAL);
         ASSERT_EQ(hr, S_OK);
     }
@@ -321,6 +321,59 @@ TEST_F(COutputQueueThreadTest, DownstreamFailureStopsDeliveryUntilReset) {
     EXPECT_EQ(queue_->Receive(Sample(3)), S_OK);
     WaitIdle();
     EXPECT_EQ(probe_->Log(), (std::vector<std::string>{"S1", "S3"}));
+}
+
+// Direct mode: the samples of one call go downstream together (one lock,
+// one downstream call) unless batches are exact; what is left waits for
+// SendAnyway. Each row: batch size, exact, the calls' sample counts, the
+// downstream batches before and after SendAnyway.
+TEST_F(COutputQueueThreadTest, DirectModeSendsEachCallsSamplesTogether) {
+    struct Row {
+        LONG batch;
+        BOOL exact;
+        std::vector<LONG> calls;
+        std::vector<LONG> sent;
+        std::vector<LONG> afterSendAnyway;
+    };
+    const Row rows[] = {
+        {1, FALSE, {4, 1}, {4, 1}, {4, 1}},
+        {3, FALSE, {2, 2}, {4}, {4}},
+        {3, FALSE, {2}, {}, {2}},
+        {2, TRUE, {5}, {2, 2}, {2, 2, 1}},
+        {1, TRUE, {3}, {1, 1, 1}, {1, 1, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "batch " << row.batch << (row.exact ? " exact" : ""));
+        queue_.reset();
+        probe_->NonDelegatingRelease();
+        probe_ = new Probe;
+        probe_->NonDelegatingAddRef();
+        MakeQueue(FALSE, FALSE, row.batch, row.exact);
+        BYTE id = 0;
+        for (LONG count : row.calls) {
+            std::vector<IMediaSample*> samples;
+            for (LONG i = 0; i < count; ++i) samples.push_back(Sample(++id));
+            LONG processed = 0;
+            EXPECT_EQ(queue_->ReceiveMultiple(samples.data(), count, &processed), S_OK);
+            EXPECT_EQ(processed, count);
+        }
+        EXPECT_EQ(probe_->Batches(), row.sent);
+        queue_->SendAnyway();
+        EXPECT_EQ(probe_->Batches(), row.afterSendAnyway);
+        const std::vector<std::string> log = probe_->Log();
+        ASSERT_EQ(log.size(), id);
+        for (BYTE i = 0; i < id; ++i) EXPECT_EQ(log[i], "S" + std::to_string(i + 1));
+    }
+}
+
+TEST_F(COutputQueueThreadTest, DirectModeFailureReleasesTheRestOfTheCall) {
+    MakeQueue(FALSE, FALSE, 2, TRUE);
+    probe_->answer = E_FAIL;
+    std::vector<IMediaSample*> samples{Sample(1), Sample(2), Sample(3), Sample(4), Sample(5)};
+    LONG processed = 0;
+    EXPECT_EQ(queue_->ReceiveMultiple(samples.data(), 5, &processed), E_FAIL);
+    EXPECT_EQ(probe_->Batches(), (std::vector<LONG>{2}));  // the rest never went down; TearDown sees them back
+    EXPECT_EQ(queue_->Receive(Sample(6)), E_FAIL);
 }
 
 TEST_F(COutputQueueThreadTest, DestructionDropsWhatIsStillQueued) {
