@@ -49,6 +49,12 @@ HRESULT STDMETHODCALLTYPE CSequentialAllocator::SetProperties(ALLOCATOR_PROPERTI
     }
     m_lCount = wanted.cBuffers;
     m_lSize = static_cast<LONG>(size);
+    sizeShift_ = -1;
+    for (int shift = 0; shift < 31; ++shift) {
+        if ((LONGLONG{1} << shift) == size) {
+            sizeShift_ = shift;
+        }
+    }
     m_lAlignment = wanted.cbAlign;
     m_lPrefix = 0;
     m_bChanged = TRUE;
@@ -234,18 +240,6 @@ HRESULT STDMETHODCALLTYPE CSequentialAllocator::GetFreeCount(LONG* buffersFree) 
     CAutoLock lock(this);
     *buffersFree = m_lCount - m_lAllocated + freeCount_;
     return S_OK;
-}
-
-int32_t CSequentialAllocator::IndexOf(const BYTE* address) const {
-    if (base_ == nullptr || m_lSize <= 0 || address < base_ || address >= BlockEnd()) {
-        return -1;
-    }
-    return static_cast<int32_t>((address - base_) / m_lSize);
-}
-
-CMediaSample* CSequentialAllocator::SampleAt(const BYTE* address) const {
-    const int32_t index = IndexOf(address);
-    return index < 0 ? nullptr : samples_[static_cast<size_t>(index)];
 }
 
 HRESULT CSequentialAllocator::Append(IMediaSample* sample) {

@@ -47,11 +47,23 @@ public:
     HRESULT STDMETHODCALLTYPE Decommit() override;
     HRESULT STDMETHODCALLTYPE GetFreeCount(LONG* buffersFree) override;
 
-    // Buffer number holding the address, -1 outside the block.
-    virtual int32_t IndexOf(const BYTE* address) const;
+    // Buffer number holding the address, -1 outside the block. Asked for
+    // every delivered sample: a shift when the buffer size is a power of two.
+    int32_t IndexOf(const BYTE* address) const {
+        if (base_ == nullptr || m_lSize <= 0 || address < base_ || address >= BlockEnd()) {
+            return -1;
+        }
+        const auto offset = static_cast<uint64_t>(address - base_);
+        return static_cast<int32_t>(sizeShift_ >= 0 ? offset >> sizeShift_ : offset / static_cast<uint64_t>(m_lSize));
+    }
     // The sample of the buffer holding the address (not referenced), null
     // outside the block.
-    virtual CMediaSample* SampleAt(const BYTE* address) const;
+    CMediaSample* SampleAt(const BYTE* address) const {
+        const int32_t index = IndexOf(address);
+        return index < 0 ? nullptr : samples_[static_cast<size_t>(index)];
+    }
+    // The sample of a buffer number that IndexOf gave (not referenced).
+    CMediaSample* SampleAtIndex(int32_t index) const { return samples_[static_cast<size_t>(index)]; }
     // Adds a received sample to the run: S_FALSE for an empty sample (not
     // referenced), E_INVALIDARG for a sample not of this block. A sample
     // that does not continue the run restarts it there (discontinuity).
@@ -92,6 +104,7 @@ private:
     std::vector<CMediaSample*> samples_;  // by buffer number
     int64_t pending_ = 0;                 // bytes received and not yet consumed
     BYTE* read_ = nullptr;                // first pending byte
+    int sizeShift_ = -1;                  // log2 of the buffer size, -1 when not a power of two
     BYTE* base_ = nullptr;                // data address of buffer 0; null without a block
     BYTE* block_ = nullptr;               // the memory itself
     // The free map: free samples by buffer number (a table, so releasing a

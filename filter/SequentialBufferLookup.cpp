@@ -6,7 +6,11 @@ IMediaSample* SequentialBufferLookup::SampleHolding(const uint8_t* data, uint32_
     if (allocator_ == nullptr || data == nullptr || size == 0) {
         return nullptr;
     }
-    CMediaSample* first = allocator_->SampleAt(data);
+    const int32_t firstIndex = allocator_->IndexOf(data);
+    if (firstIndex < 0) {
+        return nullptr;
+    }
+    CMediaSample* first = allocator_->SampleAtIndex(firstIndex);
     if (first == nullptr) {
         return nullptr;
     }
@@ -17,7 +21,6 @@ IMediaSample* SequentialBufferLookup::SampleHolding(const uint8_t* data, uint32_
     if (FAILED(first->GetPointer(&bufferStart)) || bufferStart == nullptr) {
         return nullptr;
     }
-    const int32_t firstIndex = allocator_->IndexOf(data);
     const uintptr_t start = reinterpret_cast<uintptr_t>(data);
     const uintptr_t lastOffset = static_cast<uintptr_t>(size) - 1;
     const uintptr_t remaining = static_cast<uintptr_t>(allocator_->BufferCount() - firstIndex) *

@@ -77,8 +77,10 @@ COutputQueue::~COutputQueue() {
 }
 
 void COutputQueue::PacketRing::reserve(size_t capacity) {
-    if (count_ == 0 && items_.size() < capacity) {
-        items_.assign(capacity, Packet{Packet::Kind::Sample});
+    size_t size = 16;
+    while (size < capacity) size *= 2;
+    if (count_ == 0 && items_.size() < size) {
+        items_.assign(size, Packet{Packet::Kind::Sample});
         head_ = 0;
     }
 }
@@ -92,7 +94,7 @@ void COutputQueue::PacketRing::push_back(const Packet& packet) {
         items_.swap(bigger);
         head_ = 0;
     }
-    items_[(head_ + count_) % items_.size()] = packet;
+    items_[(head_ + count_) & (items_.size() - 1)] = packet;
     ++count_;
     if (packet.kind != Packet::Kind::Sample) {
         ++controls_;
@@ -103,7 +105,7 @@ void COutputQueue::PacketRing::push_back(const Packet& packet) {
 
 void COutputQueue::PacketRing::pop_front() {
     const bool control = items_[head_].kind != Packet::Kind::Sample;
-    head_ = (head_ + 1) % items_.size();
+    head_ = (head_ + 1) & (items_.size() - 1);
     --count_;
     if (!control) {
         --leading_;

@@ -70,7 +70,8 @@ private:
     };
 
     // A FIFO of packets in a ring that grows and never shrinks, so that a
-    // warm queue allocates nothing per sample. It keeps the number of
+    // warm queue allocates nothing per sample; its size is a power of two
+    // (a mask, not a division, per packet). It keeps the number of
     // samples before the first control packet, which the worker's wake-up
     // test reads on every enqueue: counting them each time made a long
     // queue quadratic.
@@ -78,7 +79,7 @@ private:
     public:
         bool empty() const { return count_ == 0; }
         size_t size() const { return count_; }
-        const Packet& operator[](size_t i) const { return items_[(head_ + i) % items_.size()]; }
+        const Packet& operator[](size_t i) const { return items_[(head_ + i) & (items_.size() - 1)]; }
         const Packet& front() const { return items_[head_]; }
         // Room for capacity packets, while empty.
         void reserve(size_t capacity);

@@ -112,6 +112,37 @@ public:
         return S_OK;
     }
 
+    // Only counting and no delay: the batch passes the gate, then is counted,
+    // each under one lock (a sink locking per sample was a large part of a
+    // whole graph's time).
+    HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed) override {
+        if (sink_->keepSamples_ || sink_->receiveDelay_ > 0 || samples == nullptr || processed == nullptr) {
+            return CBaseInputPin::ReceiveMultiple(samples, count, processed);
+        }
+        *processed = 0;
+        {
+            std::unique_lock<std::mutex> lock(sink_->recordMutex_);
+            sink_->recordChanged_.wait(lock, [this] { return sink_->gateOpen_; });
+        }
+        HRESULT hr = S_OK;
+        while (*processed < count) {
+            hr = CBaseInputPin::Receive(samples[*processed]);
+            if (hr != S_OK) {
+                break;
+            }
+            ++*processed;
+        }
+        if (*processed > 0) {
+            std::lock_guard<std::mutex> lock(sink_->recordMutex_);
+            PinRecord& record = sink_->records_[static_cast<size_t>(index_)];
+            for (LONG i = 0; i < *processed; ++i) {
+                Counted(record, samples[i], samples[i]->GetActualDataLength(), false);
+            }
+            sink_->recordChanged_.notify_all();
+        }
+        return hr;
+    }
+
     // A sample only counted (the record lock is not held).
     void Count(IMediaSample* sample) {
         std::lock_guard<std::mutex> lock(sink_->recordMutex_);
@@ -120,15 +151,18 @@ public:
 
     // Counts a received sample and holds it when asked (the record lock is
     // held).
-    void Counted(PinRecord& record, IMediaSample* sample) {
+    void Counted(PinRecord& record, IMediaSample* sample) { Counted(record, sample, m_SampleProps.lActual, true); }
+    void Counted(PinRecord& record, IMediaSample* sample, LONG actual, bool notify) {
         ++record.sampleCount;
-        record.byteCount += m_SampleProps.lActual;
+        record.byteCount += actual;
         if (sink_->toHold_[static_cast<size_t>(index_)] > 0) {
             --sink_->toHold_[static_cast<size_t>(index_)];
             sample->AddRef();
             sink_->held_.push_back(sample);
         }
-        sink_->recordChanged_.notify_all();
+        if (notify) {
+            sink_->recordChanged_.notify_all();
+        }
     }
 
     HRESULT STDMETHODCALLTYPE EndOfStream() override {
