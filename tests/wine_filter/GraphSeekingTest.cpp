@@ -1,0 +1,229 @@
+// Seeking the demultiplexer of the DLL through Wine's graph manager: the
+// graph's own IMediaSeeking and IMediaPosition reach the filter through the
+// renderer's pass-through, and answer with its duration, positions and
+// rate. A run sought that way starts the video at the key picture before
+// the target (ffprobe's frames) and delivers on every pin exactly what a
+// seek through the first pin's own IMediaSeeking delivers.
+
+#include <windows.h>
+
+#include <dshow.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestData.h"
+#include "tests/wine/FilterModule.h"
+#include "tests/wine/WineGraph.h"
+#include "tests/wine_filter/DemuxGraph.h"
+
+namespace WineTest {
+namespace {
+
+constexpr LONGLONG kSecond = 10'000'000;
+const wchar_t kSettingsKey[] = L"Software\\Zelmora\\Zelmora MPEG Demultiplexer";
+const char kStream[] = "mpeg2_mp2_30s.ts";
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+    return f;
+}
+
+// ffprobe's key picture at or before the PTS target: its PTS and packet position.
+struct Key {
+    int64_t pts = -1;
+    int64_t position = -1;
+};
+
+Key KeyBefore(const std::string& name, int64_t target) {
+    std::ifstream in(TestData::Path(name + ".frames.csv"));
+    std::string line;
+    std::getline(in, line);
+    Key key;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() < 8 || f[1] != "1" || f[3] == "N/A" || f[6] == "N/A") continue;
+        const int64_t pts = std::stoll(f[3]);
+        if (pts <= target && pts > key.pts) key = Key{pts, std::stoll(f[6])};
+    }
+    return key;
+}
+
+// The latest of the streams' first PTS: time zero of a sought run.
+int64_t BaseTime(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".probe.csv"));
+    std::optional<int64_t> video, audio;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() < 4 || f[0] != "packet" || f[3] == "N/A") continue;
+        std::optional<int64_t>& first = f[1] == "video" ? video : audio;
+        const int64_t pts = std::stoll(f[3]);
+        if (!first || pts < *first) first = pts;
+    }
+    return std::max(video.value_or(0), audio.value_or(0));
+}
+
+// ffprobe's format duration, in 100 ns.
+LONGLONG ProbeDuration(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".flat.txt"));
+    const std::string prefix = "format.duration=\"";
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0) return static_cast<LONGLONG>(std::stod(line.substr(prefix.size())) * kSecond);
+    }
+    return -1;
+}
+
+class GraphSeekingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(com_.Result()));
+        RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+        ASSERT_TRUE(module_.Loaded()) << "cannot load " << DMX_FILTER_DLL;
+    }
+    void TearDown() override {
+        graph_.Release();
+        EXPECT_EQ(module_.CanUnloadNow(), S_OK) << "every object the DLL served is gone";
+        RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+    }
+
+    ComApartment com_;
+    FilterModule module_{WindowsPath(DMX_FILTER_DLL)};
+    DemuxGraph graph_;
+};
+
+TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
+    ASSERT_EQ(graph_.Build(module_, TestDataPath(kStream)), "");
+    IMediaSeeking* seeking = graph_.Graph().Seeking();
+    ComPtr<IMediaPosition> position;
+    ASSERT_EQ(graph_.Graph().Builder()->QueryInterface(IID_IMediaPosition,
+                                                       reinterpret_cast<void**>(position.GetAddressOf())),
+              S_OK);
+    ComPtr<IMediaSeeking> pin = graph_.PinSeeking();
+    ASSERT_TRUE(pin);
+
+    // The duration is the filter's, near ffprobe's.
+    LONGLONG duration = 0, pinDuration = 0;
+    ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+    ASSERT_EQ(pin->GetDuration(&pinDuration), S_OK);
+    EXPECT_EQ(duration, pinDuration);
+    const LONGLONG probed = ProbeDuration(kStream);
+    EXPECT_NEAR(static_cast<double>(duration), static_cast<double>(probed), 0.05 * static_cast<double>(probed));
+    double seconds = 0;
+    ASSERT_EQ(position->get_Duration(&seconds), S_OK);
+    EXPECT_NEAR(seconds, static_cast<double>(duration) / kSecond, 1e-6);
+
+    // Start and stop through the graph land in the filter.
+    LONGLONG start = 10 * kSecond, stop = 20 * kSecond;
+    ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
+              S_OK);
+    LONGLONG current = -1, pinStop = -1;
+    ASSERT_EQ(pin->GetPositions(&current, &pinStop), S_OK);
+    EXPECT_EQ(current, 10 * kSecond);
+    EXPECT_EQ(pinStop, 20 * kSecond);
+    LONGLONG graphCurrent = -1, graphStop = -1;
+    EXPECT_EQ(seeking->GetCurrentPosition(&graphCurrent), S_OK);
+    EXPECT_EQ(graphCurrent, 10 * kSecond);
+    EXPECT_EQ(seeking->GetStopPosition(&graphStop), S_OK);
+    EXPECT_EQ(graphStop, 20 * kSecond);
+
+    // IMediaPosition in seconds: the stop is the stop, not the duration.
+    ASSERT_EQ(position->get_StopTime(&seconds), S_OK);
+    EXPECT_DOUBLE_EQ(seconds, 20.0);
+    ASSERT_EQ(position->get_CurrentPosition(&seconds), S_OK);
+    EXPECT_DOUBLE_EQ(seconds, 10.0);
+    start = 11 * kSecond;
+    stop = 25 * kSecond;
+    ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
+              S_OK);
+    ASSERT_EQ(position->put_CurrentPosition(10.0), S_OK);
+    ASSERT_EQ(pin->GetPositions(&current, &pinStop), S_OK);
+    EXPECT_EQ(current, 10 * kSecond);
+    EXPECT_EQ(pinStop, 25 * kSecond);
+
+    // Wine's graph keeps rates to itself (its GetRate answers 1.0 whatever
+    // was set, and passes nothing on): the rate goes through the pin's own
+    // IMediaPosition; 0 is refused and changes nothing.
+    ComPtr<IMediaPosition> pinPosition;
+    ASSERT_EQ(graph_.Outputs()[0]->QueryInterface(IID_IMediaPosition,
+                                                  reinterpret_cast<void**>(pinPosition.GetAddressOf())),
+              S_OK);
+    double rate = 0;
+    ASSERT_EQ(pinPosition->put_Rate(2.0), S_OK);
+    ASSERT_EQ(pin->GetRate(&rate), S_OK);
+    EXPECT_DOUBLE_EQ(rate, 2.0);
+    EXPECT_EQ(pinPosition->put_Rate(0.0), E_INVALIDARG);
+    ASSERT_EQ(pinPosition->get_Rate(&rate), S_OK);
+    EXPECT_DOUBLE_EQ(rate, 2.0);
+    ASSERT_EQ(pinPosition->put_Rate(1.0), S_OK);
+    ASSERT_EQ(pin->GetRate(&rate), S_OK);
+    EXPECT_DOUBLE_EQ(rate, 1.0);
+
+    ASSERT_EQ(graph_.RunToCompletion(), "");
+    const std::vector<Host::PinRecord> sought = graph_.Records();
+    const int video = graph_.PinOfType(MEDIATYPE_Video);
+    ASSERT_GE(video, 0);
+
+    // The video starts at the key picture before 10 s, timed from the target.
+    const int64_t target = BaseTime(kStream) + 10 * 90000;
+    const Key key = KeyBefore(kStream, target);
+    ASSERT_GE(key.position, 0);
+    const Host::PinRecord& v = sought[static_cast<size_t>(video)];
+    ASSERT_FALSE(v.samples.empty());
+    // Its payload starts within the picture's packet (after the packet and PES headers).
+    EXPECT_GE(v.samples.front().mediaStart, key.position);
+    EXPECT_LT(v.samples.front().mediaStart, key.position + 188);
+    ASSERT_TRUE(v.samples.front().timeValid);
+    EXPECT_NEAR(v.samples.front().start, (key.pts - target) * 1000 / 9, 1);
+    // And ends near the stop: 15 s after the start, within three pictures.
+    REFERENCE_TIME latest = 0;
+    for (const Host::SampleRecord& s : v.samples) {
+        if (s.timeValid) latest = std::max(latest, s.start);
+    }
+    EXPECT_NEAR(static_cast<double>(latest), 15.0 * kSecond, 3 * 400000.0);
+    for (const Host::PinRecord& r : sought) {
+        EXPECT_FALSE(r.data.empty());
+        EXPECT_EQ(r.endOfStreams, 1);
+    }
+
+    // The same seek through the first pin's own IMediaSeeking (as a player
+    // that seeks one pin would) delivers the same on every pin.
+    graph_.Release();
+    ASSERT_EQ(graph_.Build(module_, TestDataPath(kStream)), "");
+    start = 10 * kSecond;
+    stop = 25 * kSecond;
+    ASSERT_EQ(graph_.PinSeeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                                                AM_SEEKING_AbsolutePositioning),
+              S_OK);
+    ASSERT_EQ(graph_.RunToCompletion(), "");
+    const std::vector<Host::PinRecord> direct = graph_.Records();
+    ASSERT_EQ(direct.size(), sought.size());
+    for (size_t i = 0; i < direct.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "pin " << i);
+        EXPECT_EQ(TestData::Sha256Hex(direct[i].data), TestData::Sha256Hex(sought[i].data));
+        ASSERT_EQ(direct[i].samples.size(), sought[i].samples.size());
+        for (size_t s = 0; s < direct[i].samples.size(); ++s) {
+            const Host::SampleRecord& a = direct[i].samples[s];
+            const Host::SampleRecord& b = sought[i].samples[s];
+            ASSERT_EQ(a.mediaStart, b.mediaStart) << s;
+            ASSERT_EQ(a.size, b.size) << s;
+            ASSERT_EQ(a.timeValid, b.timeValid) << s;
+            if (a.timeValid) {
+                ASSERT_EQ(a.start, b.start) << s;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace WineTest
