@@ -9,7 +9,8 @@
 #
 #   wine-native-seek.sh PREFIX DMXGRAPH_EXE MPEGDEMUX_DLL DATA_DIR NATIVE_DMXGRAPH
 #
-# Exits 77 (skipped) when the native dmxgraph has not been built.
+# Exits 77 (skipped) when the native dmxgraph has not been built;
+# DMX_KEEP_WORK=1 keeps the outputs (the folder is printed at the start).
 set -uo pipefail
 prefix=$1 exe=$2 dll=$3 data=$4 native=$5
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -26,8 +27,9 @@ export WINEPREFIX=$(realpath -m "$prefix") WINEDEBUG=-all WINEDLLOVERRIDES="msco
 unset DISPLAY
 timeout 120 wine regsvr32 /s "Z:$dll" || { echo "regsvr32 failed"; exit 1; }
 work=$(mktemp -d)
+[ -n "${DMX_KEEP_WORK:-}" ] && echo "outputs in $work"
 # Registered merits change what later tests in the prefix connect.
-trap 'timeout 120 wine regsvr32 /u /s "Z:$dll"; rm -rf "$work"' EXIT
+trap 'timeout 120 wine regsvr32 /u /s "Z:$dll"; [ -n "${DMX_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 failed=0
 
@@ -56,9 +58,14 @@ both() {
 }
 
 # The pins of two output folders are the same: pins.tsv, every .es, every
-# sample list.
+# sample list, and the reports' format, duration, bit rate and pin lines.
 same_pins() {
   local what=$1 a=$2 b=$3 f
+  # Wine's console ends lines with CR LF.
+  if [ "$(tr -d '\r' < "$a.txt" | grep -E '^(format|duration|bit rate|pin [0-9]+):')" != \
+       "$(tr -d '\r' < "$b.txt" | grep -E '^(format|duration|bit rate|pin [0-9]+):')" ]; then
+    echo "$what: the reports differ"; diff "$a.txt" "$b.txt" | head -8; failed=1; return 1
+  fi
   if ! cmp -s "$a/pins.tsv" "$b/pins.tsv"; then
     echo "$what: the pins differ"; diff "$a/pins.tsv" "$b/pins.tsv" | head -5; failed=1; return 1
   fi

@@ -13,9 +13,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +20,7 @@
 #include "tests/wine/FilterModule.h"
 #include "tests/wine/WineGraph.h"
 #include "tests/wine_filter/DemuxGraph.h"
+#include "tests/wine_filter/ProbeFrames.h"
 
 namespace WineTest {
 namespace {
@@ -30,59 +28,6 @@ namespace {
 constexpr LONGLONG kSecond = 10'000'000;
 const wchar_t kSettingsKey[] = L"Software\\Zelmora\\Zelmora MPEG Demultiplexer";
 const char kStream[] = "mpeg2_mp2_30s.ts";
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> f;
-    std::stringstream fields(line);
-    for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
-    return f;
-}
-
-// ffprobe's key picture at or before the PTS target: its PTS and packet position.
-struct Key {
-    int64_t pts = -1;
-    int64_t position = -1;
-};
-
-Key KeyBefore(const std::string& name, int64_t target) {
-    std::ifstream in(TestData::Path(name + ".frames.csv"));
-    std::string line;
-    std::getline(in, line);
-    Key key;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> f = Fields(line);
-        if (f.size() < 8 || f[1] != "1" || f[3] == "N/A" || f[6] == "N/A") continue;
-        const int64_t pts = std::stoll(f[3]);
-        if (pts <= target && pts > key.pts) key = Key{pts, std::stoll(f[6])};
-    }
-    return key;
-}
-
-// The latest of the streams' first PTS: time zero of a sought run.
-int64_t BaseTime(const std::string& name) {
-    std::ifstream in(TestData::Path(name + ".probe.csv"));
-    std::optional<int64_t> video, audio;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> f = Fields(line);
-        if (f.size() < 4 || f[0] != "packet" || f[3] == "N/A") continue;
-        std::optional<int64_t>& first = f[1] == "video" ? video : audio;
-        const int64_t pts = std::stoll(f[3]);
-        if (!first || pts < *first) first = pts;
-    }
-    return std::max(video.value_or(0), audio.value_or(0));
-}
-
-// ffprobe's format duration, in 100 ns.
-LONGLONG ProbeDuration(const std::string& name) {
-    std::ifstream in(TestData::Path(name + ".flat.txt"));
-    const std::string prefix = "format.duration=\"";
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) == 0) return static_cast<LONGLONG>(std::stod(line.substr(prefix.size())) * kSecond);
-    }
-    return -1;
-}
 
 class GraphSeekingTest : public ::testing::Test {
 protected:
@@ -117,8 +62,8 @@ TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
     ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
     ASSERT_EQ(pin->GetDuration(&pinDuration), S_OK);
     EXPECT_EQ(duration, pinDuration);
-    const LONGLONG probed = ProbeDuration(kStream);
-    EXPECT_NEAR(static_cast<double>(duration), static_cast<double>(probed), 0.05 * static_cast<double>(probed));
+    const double probed = static_cast<double>(ProbeDuration(kStream));
+    EXPECT_NEAR(static_cast<double>(duration), probed, 0.05 * probed);
     double seconds = 0;
     ASSERT_EQ(position->get_Duration(&seconds), S_OK);
     EXPECT_NEAR(seconds, static_cast<double>(duration) / kSecond, 1e-6);
@@ -176,7 +121,7 @@ TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
 
     // The video starts at the key picture before 10 s, timed from the target.
     const int64_t target = BaseTime(kStream) + 10 * 90000;
-    const Key key = KeyBefore(kStream, target);
+    const KeyPicture key = KeyPictureBefore(kStream, target);
     ASSERT_GE(key.position, 0);
     const Host::PinRecord& v = sought[static_cast<size_t>(video)];
     ASSERT_FALSE(v.samples.empty());

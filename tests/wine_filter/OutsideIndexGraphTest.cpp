@@ -2,7 +2,8 @@
 // IIndexConfig (a test host object built from ffprobe's packets, counting
 // its references): a seek starts at the random-access picture's packet,
 // reverse play steps back one group per end of input down to the first and
-// ends, and releasing the graph releases every reference the filter took.
+// ends; a failing or foreign host object changes nothing (the seek scans);
+// and releasing the graph releases every reference the filter took.
 
 #include <windows.h>
 
@@ -21,6 +22,7 @@
 #include "tests/wine/FilterModule.h"
 #include "tests/wine/WineGraph.h"
 #include "tests/wine_filter/DemuxGraph.h"
+#include "tests/wine_filter/ProbeFrames.h"
 
 namespace WineTest {
 namespace {
@@ -72,6 +74,22 @@ protected:
         EXPECT_EQ(config_->HasNoIndex(), 0);
         EXPECT_GT(host_.references, 1);
     }
+    // The graph sought to t (stopped first) and run to its end; the video's
+    // first sample after the seek.
+    Host::SampleRecord SeekAndPlay(LONGLONG t) {
+        EXPECT_EQ(graph_.Graph().Control()->Stop(), S_OK);
+        LONGLONG start = t;
+        EXPECT_EQ(graph_.Graph().Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                         AM_SEEKING_NoPositioning),
+                  S_OK);
+        EXPECT_EQ(graph_.RunToCompletion(), "");
+        const Host::PinRecord video = Video();
+        size_t first = 0;
+        for (size_t s = 0; s < video.samples.size(); ++s) {
+            if (video.samples[s].discontinuity) first = s;
+        }
+        return video.samples.empty() ? Host::SampleRecord{} : video.samples[first];
+    }
     const Host::PinRecord Video() {
         const int video = graph_.PinOfType(MEDIATYPE_Video);
         EXPECT_GE(video, 0);
@@ -89,24 +107,43 @@ TEST_F(OutsideIndexGraphTest, SeeksStartAtTheRandomAccessPicturesPacket) {
     BuildWithIndex();
     for (const LONGLONG t : {LONGLONG{0}, 12 * kSecond + 2'000'000, 21 * kSecond}) {
         SCOPED_TRACE(t);
-        ASSERT_EQ(graph_.Graph().Control()->Stop(), S_OK);
-        LONGLONG start = t;
-        ASSERT_EQ(graph_.Graph().Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
-                                                         AM_SEEKING_NoPositioning),
-                  S_OK);
-        ASSERT_EQ(graph_.RunToCompletion(), "");
-        const Host::PinRecord video = Video();
-        ASSERT_FALSE(video.samples.empty());
-        // The first sample after the seek's discontinuity.
-        size_t first = 0;
-        for (size_t s = 0; s < video.samples.size(); ++s) {
-            if (video.samples[s].discontinuity) first = s;
-        }
         // Its payload starts within the picture's packet (after the packet and PES headers).
         const int64_t packet = RandomAccessFor(host_.entries, t).position;
-        EXPECT_GE(video.samples[first].mediaStart, packet);
-        EXPECT_LT(video.samples[first].mediaStart, packet + 188);
+        const Host::SampleRecord first = SeekAndPlay(t);
+        EXPECT_GE(first.mediaStart, packet);
+        EXPECT_LT(first.mediaStart, packet + 188);
     }
+    // The seeks asked the host's object.
+    EXPECT_GT(host_.calls["GetEntry"], 0);
+}
+
+TEST_F(OutsideIndexGraphTest, FailingAndForeignHostObjectsLeaveTheScan) {
+    ASSERT_EQ(graph_.Build(module_, TestDataPath(kStream)), "");
+    ASSERT_EQ(graph_.Demuxer()->QueryInterface(IID_IIndexConfig, reinterpret_cast<void**>(config_.GetAddressOf())),
+              S_OK);
+    // A failing identifier call: refused, the object not kept.
+    host_.failCall = "GetPID";
+    EXPECT_EQ(config_->SetIndex(&host_), E_FAIL);
+    EXPECT_EQ(host_.references, 1);
+    EXPECT_EQ(config_->HasNoIndex(), 1);
+    // Null drops a kept object.
+    host_.failCall.clear();
+    ASSERT_EQ(config_->SetIndex(&host_), S_OK);
+    EXPECT_EQ(config_->HasNoIndex(), 0);
+    ASSERT_EQ(config_->SetIndex(nullptr), S_OK);
+    EXPECT_EQ(host_.references, 1);
+    EXPECT_EQ(config_->HasNoIndex(), 1);
+
+    // The index of a stream the source does not have: the seek scans, and
+    // starts at the key picture before the target as ffprobe lists it.
+    host_.pid = 0x555;
+    ASSERT_EQ(config_->SetIndex(&host_), S_OK);
+    const LONGLONG t = 12 * kSecond + 2'000'000;
+    const KeyPicture key = KeyPictureBefore(kStream, BaseTime(kStream) + t * 9 / 1000);
+    ASSERT_GE(key.position, 0);
+    const Host::SampleRecord first = SeekAndPlay(t);
+    EXPECT_GE(first.mediaStart, key.position);
+    EXPECT_LT(first.mediaStart, key.position + 188);
 }
 
 TEST_F(OutsideIndexGraphTest, ReversePlayStepsBackAGroupPerEndAndEnds) {
