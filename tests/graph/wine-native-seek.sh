@@ -136,5 +136,42 @@ h264_aac_30s.ts 21 -
 mpeg2_timecode_10s.m2v 3.1 -
 INDEXES
 
+# "Indexing mode" 3 saves SOURCE.inx beside the source on connection, with
+# the source's name as the file source reports it; mode 1 loads it on the
+# next connection (and leaves it as it was).
+for side in native wine; do
+  mkdir -p "$work/copy.$side"
+  cp "$data/mpeg2_mp2_30s.ts" "$work/copy.$side/clip.ts"
+done
+timeout 120 "$native" "$work/copy.native/clip.ts" --setting "Indexing mode=3" > "$work/mode3.native.txt" 2>&1 &&
+  DMX_WINE_TIMEOUT=120 "${run[@]}" "$exe" "Z:$work/copy.wine/clip.ts" --setting "Indexing mode=3" \
+    > "$work/mode3.wine.txt" 2>&1
+status=$?
+n=$work/copy.native/clip.ts.inx w=$work/copy.wine/clip.ts.inx
+if [ $status -ne 0 ] || [ ! -s "$n" ] || [ ! -s "$w" ]; then
+  echo "Indexing mode 3: exit $status or no SOURCE.inx"; cat "$work/mode3.native.txt" "$work/mode3.wine.txt"; failed=1
+else
+  name=$(dd if="$w" bs=1 skip=4 count=512 status=none | iconv -f UTF-16LE -t UTF-8 | tr -d '\0')
+  [ "$name" = "Z:$work/copy.wine/clip.ts" ] || { echo "Indexing mode 3: source name \"$name\""; failed=1; }
+  if ! cmp -s -n 4 "$n" "$w" || ! cmp -s -i 516 "$n" "$w"; then
+    echo "Indexing mode 3: SOURCE.inx differs beyond the source name"; failed=1
+  fi
+  before=$(sha256sum < "$w")
+  mkdir -p "$work/mode1.native" "$work/mode1.wine"
+  timeout 120 "$native" "$work/copy.native/clip.ts" --setting "Indexing mode=1" --seek 15.33 \
+    --out "$work/mode1.native" > "$work/mode1.native.txt" 2>&1 &&
+    DMX_WINE_TIMEOUT=120 "${run[@]}" "$exe" "Z:$work/copy.wine/clip.ts" --setting "Indexing mode=1" --seek 15.33 \
+      --out "Z:$work/mode1.wine" > "$work/mode1.wine.txt" 2>&1
+  status=$?
+  if [ $status -ne 0 ]; then
+    echo "Indexing mode 1: exit $status"; cat "$work/mode1.native.txt" "$work/mode1.wine.txt"; failed=1
+  else
+    same_pins "Indexing mode 1 --seek 15.33 (native, Wine)" "$work/mode1.native" "$work/mode1.wine" &&
+      [ "$(sha256sum < "$w")" = "$before" ] &&
+      echo "Indexing mode 3 then 1: the same SOURCE.inx and pins natively and under Wine"
+    [ "$(sha256sum < "$w")" = "$before" ] || { echo "Indexing mode 1 rewrote SOURCE.inx"; failed=1; }
+  fi
+fi
+
 [ $failed -eq 0 ] && echo "native and Wine: all seeks alike"
 exit $failed

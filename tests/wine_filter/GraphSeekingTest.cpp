@@ -62,8 +62,14 @@ TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
     ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
     ASSERT_EQ(pin->GetDuration(&pinDuration), S_OK);
     EXPECT_EQ(duration, pinDuration);
-    const double probed = static_cast<double>(ProbeDuration(kStream));
+    const double probed = ProbeFormat(kStream, "duration") * kSecond;
     EXPECT_NEAR(static_cast<double>(duration), probed, 0.05 * probed);
+    // As is the bit rate: a second of media time in bytes (the pin's: Wine's
+    // graph converts between formats to 0).
+    LONGLONG bytes = 0;
+    ASSERT_EQ(pin->ConvertTimeFormat(&bytes, &TIME_FORMAT_BYTE, kSecond, &TIME_FORMAT_MEDIA_TIME), S_OK);
+    const double bitRate = ProbeFormat(kStream, "bit_rate");
+    EXPECT_NEAR(static_cast<double>(bytes) * 8, bitRate, 0.05 * bitRate);
     double seconds = 0;
     ASSERT_EQ(position->get_Duration(&seconds), S_OK);
     EXPECT_NEAR(seconds, static_cast<double>(duration) / kSecond, 1e-6);

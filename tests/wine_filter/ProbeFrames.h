@@ -56,13 +56,13 @@ inline int64_t BaseTime(const std::string& name) {
     return std::max(video.value_or(0), audio.value_or(0));
 }
 
-// The format's duration in 100 ns, or -1.
-inline int64_t ProbeDuration(const std::string& name) {
+// A number of the format's (format.duration, format.bit_rate), or -1.
+inline double ProbeFormat(const std::string& name, const std::string& key) {
     std::ifstream in(TestData::Path(name + ".flat.txt"));
-    const std::string prefix = "format.duration=\"";
+    const std::string prefix = "format." + key + "=\"";
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) == 0) return static_cast<int64_t>(std::stod(line.substr(prefix.size())) * 1e7);
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size()));
     }
     return -1;
 }
