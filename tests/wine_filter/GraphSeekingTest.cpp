@@ -20,7 +20,7 @@
 #include "tests/wine/FilterModule.h"
 #include "tests/wine/WineGraph.h"
 #include "tests/wine_filter/DemuxGraph.h"
-#include "tests/wine_filter/ProbeFrames.h"
+#include "tests/support/ProbeFrames.h"
 
 namespace WineTest {
 namespace {
@@ -62,13 +62,13 @@ TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
     ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
     ASSERT_EQ(pin->GetDuration(&pinDuration), S_OK);
     EXPECT_EQ(duration, pinDuration);
-    const double probed = ProbeFormat(kStream, "duration") * kSecond;
+    const double probed = TestData::ProbeFormat(kStream, "duration") * kSecond;
     EXPECT_NEAR(static_cast<double>(duration), probed, 0.05 * probed);
     // As is the bit rate: a second of media time in bytes (the pin's: Wine's
     // graph converts between formats to 0).
     LONGLONG bytes = 0;
     ASSERT_EQ(pin->ConvertTimeFormat(&bytes, &TIME_FORMAT_BYTE, kSecond, &TIME_FORMAT_MEDIA_TIME), S_OK);
-    const double bitRate = ProbeFormat(kStream, "bit_rate");
+    const double bitRate = TestData::ProbeFormat(kStream, "bit_rate");
     EXPECT_NEAR(static_cast<double>(bytes) * 8, bitRate, 0.05 * bitRate);
     double seconds = 0;
     ASSERT_EQ(position->get_Duration(&seconds), S_OK);
@@ -126,8 +126,8 @@ TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
     ASSERT_GE(video, 0);
 
     // The video starts at the key picture before 10 s, timed from the target.
-    const int64_t target = BaseTime(kStream) + 10 * 90000;
-    const KeyPicture key = KeyPictureBefore(kStream, target);
+    const int64_t target = TestData::BaseTime(kStream) + 10 * 90000;
+    const TestData::KeyPicture key = TestData::KeyPictureBefore(kStream, target);
     ASSERT_GE(key.position, 0);
     const Host::PinRecord& v = sought[static_cast<size_t>(video)];
     ASSERT_FALSE(v.samples.empty());

@@ -22,7 +22,7 @@
 #include "tests/wine/FilterModule.h"
 #include "tests/wine/WineGraph.h"
 #include "tests/wine_filter/DemuxGraph.h"
-#include "tests/wine_filter/ProbeFrames.h"
+#include "tests/support/ProbeFrames.h"
 
 namespace WineTest {
 namespace {
@@ -139,7 +139,7 @@ TEST_F(OutsideIndexGraphTest, FailingAndForeignHostObjectsLeaveTheScan) {
     host_.pid = 0x555;
     ASSERT_EQ(config_->SetIndex(&host_), S_OK);
     const LONGLONG t = 12 * kSecond + 2'000'000;
-    const KeyPicture key = KeyPictureBefore(kStream, BaseTime(kStream) + t * 9 / 1000);
+    const TestData::KeyPicture key = TestData::KeyPictureBefore(kStream, TestData::BaseTime(kStream) + t * 9 / 1000);
     ASSERT_GE(key.position, 0);
     const Host::SampleRecord first = SeekAndPlay(t);
     EXPECT_GE(first.mediaStart, key.position);

@@ -12,7 +12,7 @@
 
 #include "tests/support/TestData.h"
 
-namespace WineTest {
+namespace TestData {
 
 inline std::vector<std::string> CsvFields(const std::string& line) {
     std::vector<std::string> f;
@@ -67,4 +67,4 @@ inline double ProbeFormat(const std::string& name, const std::string& key) {
     return -1;
 }
 
-}  // namespace WineTest
+}  // namespace TestData
