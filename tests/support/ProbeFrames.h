@@ -56,13 +56,24 @@ inline int64_t BaseTime(const std::string& name) {
     return std::max(video.value_or(0), audio.value_or(0));
 }
 
-// A number of the format's (format.duration, format.bit_rate), or -1.
+// The pictures ffprobe lists.
+inline int64_t FrameCount(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".frames.csv"));
+    std::string line;
+    int64_t count = -1;  // the heading
+    while (std::getline(in, line)) ++count;
+    return std::max<int64_t>(count, 0);
+}
+
+// A number of the format's (format.duration, format.bit_rate), or -1 (none, N/A).
 inline double ProbeFormat(const std::string& name, const std::string& key) {
     std::ifstream in(TestData::Path(name + ".flat.txt"));
     const std::string prefix = "format." + key + "=\"";
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size()));
+        if (line.rfind(prefix, 0) != 0) continue;
+        const std::string text = line.substr(prefix.size());
+        return !text.empty() && text[0] >= '0' && text[0] <= '9' ? std::stod(text) : -1;  // "N/A"
     }
     return -1;
 }

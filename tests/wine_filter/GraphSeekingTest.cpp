@@ -1,9 +1,11 @@
-// Seeking the demultiplexer of the DLL through Wine's graph manager: the
-// graph's own IMediaSeeking and IMediaPosition reach the filter through the
-// renderer's pass-through, and answer with its duration, positions and
-// rate. A run sought that way starts the video at the key picture before
-// the target (ffprobe's frames) and delivers on every pin exactly what a
-// seek through the first pin's own IMediaSeeking delivers.
+// Seeking the demultiplexer of the DLL through Wine's graph manager, on a
+// transport stream, a program stream, H.264 in a transport stream and a
+// bare video stream: the graph's own IMediaSeeking and IMediaPosition reach
+// the filter through the renderer's pass-through, and answer with its
+// duration and positions. A run sought that way ends near the stop, starts
+// the video at the key picture before the target (ffprobe's frames, where
+// they give positions) and delivers on every pin exactly what a seek
+// through the first pin's own IMediaSeeking delivers.
 
 #include <windows.h>
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,9 +30,24 @@ namespace {
 
 constexpr LONGLONG kSecond = 10'000'000;
 const wchar_t kSettingsKey[] = L"Software\\Zelmora\\Zelmora MPEG Demultiplexer";
-const char kStream[] = "mpeg2_mp2_30s.ts";
+constexpr LONGLONG kFrame = 400000;  // every stream here has 25 pictures a second
 
-class GraphSeekingTest : public ::testing::Test {
+struct SeekCase {
+    const char* name;
+    int seek;  // seconds
+    int stop;
+    // ffprobe's frames give each key picture's packet (not the program
+    // stream's, whose frames share pack positions, nor the bare stream's).
+    bool keyOracle;
+    // How near the stop the video's latest time lies, in pictures (a
+    // program stream's pack carries several pictures under one time); 0:
+    // not checked (a bare stream's samples are cut by size, few are timed).
+    int stopPictures;
+};
+
+std::ostream& operator<<(std::ostream& out, const SeekCase& c) { return out << c.name; }
+
+class GraphSeekingTest : public ::testing::TestWithParam<SeekCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(com_.Result()));
@@ -47,8 +65,11 @@ protected:
     DemuxGraph graph_;
 };
 
-TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
-    ASSERT_EQ(graph_.Build(module_, TestDataPath(kStream)), "");
+TEST_P(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
+    const SeekCase& c = GetParam();
+    const std::string name = c.name;
+    const LONGLONG seek = c.seek * kSecond, end = c.stop * kSecond;
+    ASSERT_EQ(graph_.Build(module_, TestDataPath(name)), "");
     IMediaSeeking* seeking = graph_.Graph().Seeking();
     ComPtr<IMediaPosition> position;
     ASSERT_EQ(graph_.Graph().Builder()->QueryInterface(IID_IMediaPosition,
@@ -62,45 +83,48 @@ TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
     ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
     ASSERT_EQ(pin->GetDuration(&pinDuration), S_OK);
     EXPECT_EQ(duration, pinDuration);
-    const double probed = TestData::ProbeFormat(kStream, "duration") * kSecond;
+    // A bare stream has none: its pictures times the picture duration.
+    double probed = TestData::ProbeFormat(name, "duration") * kSecond;
+    if (probed < 0) probed = static_cast<double>(TestData::FrameCount(name) * kFrame);
     EXPECT_NEAR(static_cast<double>(duration), probed, 0.05 * probed);
     // As is the bit rate: a second of media time in bytes (the pin's: Wine's
     // graph converts between formats to 0).
     LONGLONG bytes = 0;
     ASSERT_EQ(pin->ConvertTimeFormat(&bytes, &TIME_FORMAT_BYTE, kSecond, &TIME_FORMAT_MEDIA_TIME), S_OK);
-    const double bitRate = TestData::ProbeFormat(kStream, "bit_rate");
+    double bitRate = TestData::ProbeFormat(name, "bit_rate");
+    if (bitRate < 0) bitRate = static_cast<double>(TestData::ReadFile(name).size()) * 8 * kSecond / probed;
     EXPECT_NEAR(static_cast<double>(bytes) * 8, bitRate, 0.05 * bitRate);
     double seconds = 0;
     ASSERT_EQ(position->get_Duration(&seconds), S_OK);
     EXPECT_NEAR(seconds, static_cast<double>(duration) / kSecond, 1e-6);
 
     // Start and stop through the graph land in the filter.
-    LONGLONG start = 10 * kSecond, stop = 20 * kSecond;
+    LONGLONG start = seek, stop = end - kSecond;
     ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
               S_OK);
     LONGLONG current = -1, pinStop = -1;
     ASSERT_EQ(pin->GetPositions(&current, &pinStop), S_OK);
-    EXPECT_EQ(current, 10 * kSecond);
-    EXPECT_EQ(pinStop, 20 * kSecond);
+    EXPECT_EQ(current, seek);
+    EXPECT_EQ(pinStop, end - kSecond);
     LONGLONG graphCurrent = -1, graphStop = -1;
     EXPECT_EQ(seeking->GetCurrentPosition(&graphCurrent), S_OK);
-    EXPECT_EQ(graphCurrent, 10 * kSecond);
+    EXPECT_EQ(graphCurrent, seek);
     EXPECT_EQ(seeking->GetStopPosition(&graphStop), S_OK);
-    EXPECT_EQ(graphStop, 20 * kSecond);
+    EXPECT_EQ(graphStop, end - kSecond);
 
     // IMediaPosition in seconds: the stop is the stop, not the duration.
     ASSERT_EQ(position->get_StopTime(&seconds), S_OK);
-    EXPECT_DOUBLE_EQ(seconds, 20.0);
+    EXPECT_DOUBLE_EQ(seconds, c.stop - 1.0);
     ASSERT_EQ(position->get_CurrentPosition(&seconds), S_OK);
-    EXPECT_DOUBLE_EQ(seconds, 10.0);
-    start = 11 * kSecond;
-    stop = 25 * kSecond;
+    EXPECT_DOUBLE_EQ(seconds, c.seek);
+    start = seek + kSecond;
+    stop = end;
     ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
               S_OK);
-    ASSERT_EQ(position->put_CurrentPosition(10.0), S_OK);
+    ASSERT_EQ(position->put_CurrentPosition(c.seek), S_OK);
     ASSERT_EQ(pin->GetPositions(&current, &pinStop), S_OK);
-    EXPECT_EQ(current, 10 * kSecond);
-    EXPECT_EQ(pinStop, 25 * kSecond);
+    EXPECT_EQ(current, seek);
+    EXPECT_EQ(pinStop, end);
 
     // Wine's graph keeps rates to itself (its GetRate answers 1.0 whatever
     // was set, and passes nothing on): the rate goes through the pin's own
@@ -125,23 +149,33 @@ TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
     const int video = graph_.PinOfType(MEDIATYPE_Video);
     ASSERT_GE(video, 0);
 
-    // The video starts at the key picture before 10 s, timed from the target.
-    const int64_t target = TestData::BaseTime(kStream) + 10 * 90000;
-    const TestData::KeyPicture key = TestData::KeyPictureBefore(kStream, target);
-    ASSERT_GE(key.position, 0);
     const Host::PinRecord& v = sought[static_cast<size_t>(video)];
     ASSERT_FALSE(v.samples.empty());
-    // Its payload starts within the picture's packet (after the packet and PES headers).
-    EXPECT_GE(v.samples.front().mediaStart, key.position);
-    EXPECT_LT(v.samples.front().mediaStart, key.position + 188);
     ASSERT_TRUE(v.samples.front().timeValid);
-    EXPECT_NEAR(v.samples.front().start, (key.pts - target) * 1000 / 9, 1);
-    // And ends near the stop: 15 s after the start, within three pictures.
+    if (c.keyOracle) {
+        // The video starts at the key picture before the target, timed from
+        // the target; its payload starts within the picture's packet (after
+        // the packet and PES headers).
+        const int64_t target = TestData::BaseTime(name) + int64_t{c.seek} * 90000;
+        const TestData::KeyPicture key = TestData::KeyPictureBefore(name, target);
+        ASSERT_GE(key.position, 0);
+        EXPECT_GE(v.samples.front().mediaStart, key.position);
+        EXPECT_LT(v.samples.front().mediaStart, key.position + 188);
+        EXPECT_NEAR(v.samples.front().start, (key.pts - target) * 1000 / 9, 1);
+    } else {
+        // Within the group of pictures before the target.
+        EXPECT_LE(v.samples.front().start, 0);
+        EXPECT_GT(v.samples.front().start, -12 * kFrame);
+    }
+    // And ends near the stop.
     REFERENCE_TIME latest = 0;
     for (const Host::SampleRecord& s : v.samples) {
         if (s.timeValid) latest = std::max(latest, s.start);
     }
-    EXPECT_NEAR(static_cast<double>(latest), 15.0 * kSecond, 3 * 400000.0);
+    if (c.stopPictures > 0) {
+        EXPECT_NEAR(static_cast<double>(latest), static_cast<double>(end - seek),
+                    c.stopPictures * static_cast<double>(kFrame));
+    }
     for (const Host::PinRecord& r : sought) {
         EXPECT_FALSE(r.data.empty());
         EXPECT_EQ(r.endOfStreams, 1);
@@ -150,9 +184,9 @@ TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
     // The same seek through the first pin's own IMediaSeeking (as a player
     // that seeks one pin would) delivers the same on every pin.
     graph_.Release();
-    ASSERT_EQ(graph_.Build(module_, TestDataPath(kStream)), "");
-    start = 10 * kSecond;
-    stop = 25 * kSecond;
+    ASSERT_EQ(graph_.Build(module_, TestDataPath(name)), "");
+    start = seek;
+    stop = end;
     ASSERT_EQ(graph_.PinSeeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
                                                 AM_SEEKING_AbsolutePositioning),
               S_OK);
@@ -175,6 +209,12 @@ TEST_F(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, GraphSeekingTest,
+                         ::testing::Values(SeekCase{"mpeg2_mp2_30s.ts", 10, 25, true, 3},
+                                           SeekCase{"mpeg2_mp2_30s.vob", 10, 25, false, 12},
+                                           SeekCase{"h264_aac_30s.ts", 21, 28, true, 3},
+                                           SeekCase{"mpeg2_timecode_10s.m2v", 3, 8, false, 0}));
 
 }  // namespace
 }  // namespace WineTest
