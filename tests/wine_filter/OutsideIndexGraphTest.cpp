@@ -2,7 +2,8 @@
 // IIndexConfig (a test host object built from ffprobe's packets, counting
 // its references): a seek starts at the random-access picture's packet,
 // reverse play steps back one group per end of input down to the first and
-// ends; a failing or foreign host object changes nothing (the seek scans);
+// ends; a kept object gives the duration until it is dropped; a failing or
+// foreign host object changes nothing (the seek scans);
 // and releasing the graph releases every reference the filter took.
 
 #include <windows.h>
@@ -117,7 +118,7 @@ TEST_F(OutsideIndexGraphTest, SeeksStartAtTheRandomAccessPicturesPacket) {
     EXPECT_GT(host_.calls["GetEntry"], 0);
 }
 
-TEST_F(OutsideIndexGraphTest, FailingAndForeignHostObjectsLeaveTheScan) {
+TEST_F(OutsideIndexGraphTest, TheDurationAndFailingDroppedOrForeignObjects) {
     ASSERT_EQ(graph_.Build(module_, TestDataPath(kStream)), "");
     ASSERT_EQ(graph_.Demuxer()->QueryInterface(IID_IIndexConfig, reinterpret_cast<void**>(config_.GetAddressOf())),
               S_OK);
@@ -126,13 +127,29 @@ TEST_F(OutsideIndexGraphTest, FailingAndForeignHostObjectsLeaveTheScan) {
     EXPECT_EQ(config_->SetIndex(&host_), E_FAIL);
     EXPECT_EQ(host_.references, 1);
     EXPECT_EQ(config_->HasNoIndex(), 1);
-    // Null drops a kept object.
+    // A kept object gives the duration: the time of the greatest number
+    // among its last ten entries. Null drops it, and the source's own
+    // duration is back.
+    ComPtr<IMediaSeeking> pin = graph_.PinSeeking();
+    ASSERT_TRUE(pin);
+    LONGLONG own = 0, duration = 0;
+    ASSERT_EQ(pin->GetDuration(&own), S_OK);
+    const std::vector<HostEntry>& e = host_.entries;
+    const HostEntry* last = &e.back();
+    for (size_t k = e.size() - 10; k < e.size(); ++k) {
+        if (e[k].number > last->number) last = &e[k];
+    }
     host_.failCall.clear();
     ASSERT_EQ(config_->SetIndex(&host_), S_OK);
     EXPECT_EQ(config_->HasNoIndex(), 0);
+    ASSERT_EQ(pin->GetDuration(&duration), S_OK);
+    // (It reaches the seeking through the bit rate it gives: rounded.)
+    EXPECT_NEAR(static_cast<double>(duration), static_cast<double>(last->time), last->time / 100000.0);
     ASSERT_EQ(config_->SetIndex(nullptr), S_OK);
     EXPECT_EQ(host_.references, 1);
     EXPECT_EQ(config_->HasNoIndex(), 1);
+    ASSERT_EQ(pin->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, own);
 
     // The index of a stream the source does not have: the seek scans, and
     // starts at the key picture before the target as ffprobe lists it.
