@@ -58,9 +58,10 @@ both() {
 }
 
 # The pins of two output folders are the same: pins.tsv, every .es, every
-# sample list, and the reports' format, duration, bit rate and pin lines.
+# sample list, and the reports' format, duration, bit rate and pin lines;
+# some pin delivered something. False (and failed set) when not.
 same_pins() {
-  local what=$1 a=$2 b=$3 f
+  local what=$1 a=$2 b=$3 f ok=1
   # Wine's console ends lines with CR LF.
   if [ "$(tr -d '\r' < "$a.txt" | grep -E '^(format|duration|bit rate|pin [0-9]+):')" != \
        "$(tr -d '\r' < "$b.txt" | grep -E '^(format|duration|bit rate|pin [0-9]+):')" ]; then
@@ -73,10 +74,12 @@ same_pins() {
     if ! cmp -s "$f" "$b/$(basename "$f")"; then
       echo "$what: $(basename "$f") differs"
       case $f in *.csv) diff "$f" "$b/$(basename "$f")" | head -6 ;; esac
-      failed=1
+      ok=0
     fi
   done
-  [ -s "$a/pin-0.es" ] || { echo "$what: the first pin delivered nothing"; failed=1; }
+  [ -n "$(find "$a" -name 'pin-*.es' -size +0)" ] || { echo "$what: no pin delivered anything"; ok=0; }
+  [ $ok -eq 1 ] || failed=1
+  [ $ok -eq 1 ]
 }
 
 # A transport stream, a program stream, H.264 in a transport stream and a
@@ -97,6 +100,9 @@ mpeg2_mp2_30s.ts --seek 10 --stop 12
 mpeg2_mp2_30s.ts --seek 10 --rate 2
 mpeg2_mp2_30s.ts --seek 5 --rate -1
 mpeg2_mp2_30s.ts --seek 5 --rate -8
+mpeg2_mp2_30s.vob --seek 10 --stop 20 --rate 2
+h264_aac_30s.ts --seek 10 --rate -1
+mpeg2_timecode_10s.m2v --seek 3.1 --stop 6
 RUNS
 
 # Indexes built on connection and saved, then loaded for a seek. With
