@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProbeFrames.h"
 #include "tests/support/TestData.h"
 #include "tests/wine/FilterModule.h"
 #include "tests/wine/WineGraph.h"
 #include "tests/wine_filter/DemuxGraph.h"
-#include "tests/support/ProbeFrames.h"
 
 namespace WineTest {
 namespace {
 
 constexpr LONGLONG kSecond = 10'000'000;
-const wchar_t kSettingsKey[] = L"Software\\Zelmora\\Zelmora MPEG Demultiplexer";
 constexpr LONGLONG kFrame = 400000;  // every stream here has 25 pictures a second
+const wchar_t kSettingsKey[] = L"Software\\Zelmora\\Zelmora MPEG Demultiplexer";
 
 struct SeekCase {
     const char* name;

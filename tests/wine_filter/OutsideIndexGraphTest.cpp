@@ -20,10 +20,10 @@
 #include "navigation/IIndexConfig.h"
 #include "tests/navigation/index/support/ProbeHostEntries.h"
 #include "tests/navigation/index/support/TestHostIndex.h"
+#include "tests/support/ProbeFrames.h"
 #include "tests/wine/FilterModule.h"
 #include "tests/wine/WineGraph.h"
 #include "tests/wine_filter/DemuxGraph.h"
-#include "tests/support/ProbeFrames.h"
 
 namespace WineTest {
 namespace {
