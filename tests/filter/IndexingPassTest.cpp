@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "config/DemuxerSettingIds.h"
@@ -22,6 +23,7 @@
 #include "navigation/index/IDXIndexator.h"
 #include "navigation/index/IDXStreamBase.h"
 #include "tests/filter/support/OpenHarness.h"
+#include "tests/parser/elementary/vc1/VC1Builder.h"
 #include "tests/support/TestData.h"
 
 namespace {
@@ -169,7 +171,10 @@ std::vector<ProbeRow> ReadProbe(const std::string& name) {
 // Runs the pass over a committed file; the registry stays with the harness.
 struct Indexed {
     explicit Indexed(const std::string& name, bool streamParser = false)
-        : bytes(TestData::ReadFile(name)),
+        : Indexed(TestData::ReadFile(name), name, streamParser) {}
+    // Bytes written to a file of that name (its extension may steer detection).
+    Indexed(std::vector<uint8_t> data, const std::string& name, bool streamParser = false)
+        : bytes(std::move(data)),
           opened(streamParser ? DMX::CLSID_StreamParser : DMX::CLSID_MpegDemultiplexer, bytes, name,
                  OpenHarness::Source::Host) {}
 
@@ -261,8 +266,10 @@ TEST_P(MultiplexIndexTest, VideoEntriesAreFfprobesPacketsAndAudioSharesTheTimeLi
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MultiplexIndexTest,
-                         ::testing::Values(MultiplexCase{"mpeg2_mp2.ts"}, MultiplexCase{"h264_aac.ts"},
-                                           MultiplexCase{"h264_ac3.m2ts"}, MultiplexCase{"mpeg4_mp2.vob"},
+                         ::testing::Values(MultiplexCase{"mpeg2_mp2.ts"},
+                                           MultiplexCase{"h264_aac.ts"},
+                                           MultiplexCase{"h264_ac3.m2ts"},
+                                           MultiplexCase{"mpeg4_mp2.vob"},
                                            MultiplexCase{"h264_ac3.vob"}),
                          [](const ::testing::TestParamInfo<MultiplexCase>& info) {
                              std::string n = info.param.name;
@@ -350,5 +357,129 @@ TEST(DamagedIndexTest, ACutPacketCostsAtMostTheDamagedPicturesEntry) {
     }
     EXPECT_EQ(withEntries, 2);
 }
+
+}  // namespace
+
+namespace {
+
+// VC-1 streams built header by header (ffmpeg writes no VC-1 elementary
+// stream), opened as files and indexed by the pass. The expected entries are
+// worked out here from what was written: a picture lasts one frame period,
+// RPTFRM more with progressive pull-down, 1.5 with RFF in interlaced
+// pull-down; a skipped picture takes its time and its number but makes no
+// entry; reading starts at the sequence layer or entry point before a picture.
+struct VC1Picture {
+    VC1Fixture::Type type;
+    uint8_t rptfrm = 0;
+    uint8_t rff = 0;
+    bool entryPoint = false;  // an entry point header before the picture
+};
+
+struct VC1Case {
+    const char* name;
+    uint8_t interlace, psf, pulldown;
+    std::vector<VC1Picture> pictures;
+};
+
+struct VC1Expected {
+    int64_t position;
+    int64_t time;
+    uint32_t number;
+    uint32_t type;
+    uint32_t distance;
+};
+
+class VC1FixtureIndexTest : public ::testing::TestWithParam<VC1Case> {};
+
+TEST_P(VC1FixtureIndexTest, EntriesFollowTheWrittenPictures) {
+    using namespace VC1Fixture;
+    const VC1Case& c = GetParam();
+    Sequence sequence = FullSequence();  // 24000/1001 frames per second
+    sequence.interlace = c.interlace;
+    sequence.psf = c.psf;
+    sequence.pulldown = c.pulldown;
+    const int64_t period = 10000000LL * 1001 / 24000;
+
+    std::vector<uint8_t> bytes = SequenceHeader(sequence);
+    const std::vector<uint8_t> entry = EntryPointHeader(EntryFor(sequence));
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+    std::vector<VC1Expected> expected;
+    int64_t readFrom = 0;  // the sequence layer's
+    int64_t time = 0;
+    uint32_t number = 0;
+    uint32_t lastI = 0, previousI = 0;
+    for (const VC1Picture& p : c.pictures) {
+        if (p.entryPoint) {
+            if (readFrom < 0) readFrom = static_cast<int64_t>(bytes.size());
+            bytes.insert(bytes.end(), entry.begin(), entry.end());
+        }
+        Picture picture;
+        picture.type = p.type;
+        picture.rptfrm = p.rptfrm;
+        picture.rff = p.rff;
+        const int64_t at = static_cast<int64_t>(bytes.size());
+        const std::vector<uint8_t> coded = Coded(picture, sequence);
+        bytes.insert(bytes.end(), coded.begin(), coded.end());
+
+        const bool fieldFlags = c.interlace != 0 && c.psf == 0;
+        int64_t duration = period;
+        if (c.pulldown != 0 && !fieldFlags) duration += p.rptfrm * period;
+        if (c.pulldown != 0 && fieldFlags && p.rff != 0) duration = period * 3 / 2;
+        if (p.type != kSkipped) {
+            const auto i = static_cast<uint32_t>(expected.size());
+            uint32_t type = DMX::IDXPictureType_I;
+            uint32_t distance = 0;
+            if (p.type == kI) {
+                previousI = lastI;
+                lastI = i;
+            } else {
+                type = p.type == kP ? DMX::IDXPictureType_P : DMX::IDXPictureType_B;
+                distance = i - (type == DMX::IDXPictureType_B ? previousI : lastI);
+            }
+            expected.push_back({readFrom >= 0 ? readFrom : at, time, number, type, distance});
+        }
+        readFrom = -1;
+        time += duration;
+        ++number;
+    }
+
+    Indexed indexed(bytes, "fixture.vc1");
+    ASSERT_EQ(indexed.Run(), S_OK);
+    const std::list<DMX::SRStream*> streams = indexed.Streams();
+    ASSERT_EQ(streams.size(), 1u);
+    const std::vector<DMX::UnitEntry>& entries = streams.front()->GetIndexStream()->Entries();
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(entries[i].position, expected[i].position);
+        EXPECT_EQ(entries[i].time, expected[i].time);
+        EXPECT_EQ(entries[i].number, expected[i].number);
+        EXPECT_EQ(entries[i].pictureType, expected[i].type);
+        EXPECT_EQ(entries[i].distance, expected[i].distance);
+        EXPECT_EQ(entries[i].timestamp, DMX::TimeLine::kNone);
+    }
+    // The registry's duration: the span and one average entry more.
+    const int64_t span = entries.back().time - entries.front().time;
+    EXPECT_EQ(indexed.opened.Filter()->GetSRRoot()->Settings().duration,
+              span + span / static_cast<int64_t>(entries.size() - 1));
+}
+
+using VC1Fixture::kB;
+using VC1Fixture::kBI;
+using VC1Fixture::kI;
+using VC1Fixture::kP;
+using VC1Fixture::kSkipped;
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, VC1FixtureIndexTest,
+    ::testing::Values(
+        VC1Case{"ProgressivePulldownRepeatsFrames", 0, 0, 1,
+                {{kI, 2}, {kP}, {kB, 1}, {kSkipped}, {kBI}, {kP, 3}, {kI, 2, 0, true}, {kB}, {kP, 1}, {kB}}},
+        VC1Case{"InterlacedPulldownRepeatsAField", 1, 0, 1,
+                {{kI, 0, 1}, {kP}, {kB, 0, 1}, {kBI}, {kSkipped, 0, 1}, {kP}, {kI, 0, 0, true}, {kB, 0, 1}}},
+        VC1Case{"SegmentedFramesRepeatFrames", 1, 1, 1, {{kI, 2}, {kP, 1}, {kSkipped}, {kB}, {kP, 2}}},
+        VC1Case{"WithoutPulldownEveryPictureOnePeriod", 0, 0, 0,
+                {{kI}, {kP}, {kSkipped}, {kSkipped}, {kB}, {kI, 0, 0, true}, {kBI}, {kP}}}),
+    [](const ::testing::TestParamInfo<VC1Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
