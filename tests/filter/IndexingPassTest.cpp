@@ -22,6 +22,8 @@
 #include "navigation/SRStream.h"
 #include "navigation/index/IDXIndexator.h"
 #include "navigation/index/IDXStreamBase.h"
+#include "parser/framework/BaseNotify.h"
+#include "parser/framework/EmbeddedLoops.h"
 #include "tests/filter/support/OpenHarness.h"
 #include "tests/parser/elementary/vc1/VC1Builder.h"
 #include "tests/support/TestData.h"
@@ -196,8 +198,32 @@ struct Indexed {
     OpenHarness::Opened opened;
 };
 
+// The frames the parser library finds in a whole bare audio stream.
+class EventCounter : public SPL::BaseNotify {
+public:
+    void OnEvent(SPL::StreamStateHelper*) override { ++events; }
+    size_t events = 0;
+};
+
+template <typename Loop>
+size_t CountAudioFrames(const std::vector<uint8_t>& bytes) {
+    Loop loop;
+    EventCounter counter;
+    // Audio streams announce nothing but their frames.
+    loop.GetStream().AddListener(&counter);
+    loop.ProcessEndOfInput(0, bytes.data(), static_cast<int32_t>(bytes.size()), false, true);
+    loop.Close();
+    return counter.events;
+}
+
+enum class AudioCodec { Mpeg, Aac, Ac3 };
+
 struct MultiplexCase {
     const char* name;
+    // A committed bare stream with the bytes of ffmpeg's extraction of the
+    // multiplex's audio (the test checks it against NAME.streams.txt).
+    const char* audioExtraction;
+    AudioCodec codec;
 };
 
 class MultiplexIndexTest : public ::testing::TestWithParam<MultiplexCase> {};
@@ -249,6 +275,21 @@ TEST_P(MultiplexIndexTest, VideoEntriesAreFfprobesPacketsAndAudioSharesTheTimeLi
     }
     const std::vector<DMX::UnitEntry>& a = audio->GetIndexStream()->Entries();
     ASSERT_FALSE(a.empty());
+    const std::vector<uint8_t> extraction = TestData::ReadFile(GetParam().audioExtraction);
+    std::string audioSha;
+    for (const TestData::OracleStream& o : TestData::ReadStreamsOracle(name)) {
+        if (o.codecType == "audio") audioSha = o.sha256;
+    }
+    ASSERT_EQ(TestData::Sha256Hex(extraction), audioSha) << name;
+    size_t frames = 0;
+    switch (GetParam().codec) {
+    case AudioCodec::Mpeg: frames = CountAudioFrames<SPL::AESInPlaceLoop>(extraction); break;
+    case AudioCodec::Aac: frames = CountAudioFrames<SPL::AACInPlaceLoop>(extraction); break;
+    case AudioCodec::Ac3: frames = CountAudioFrames<SPL::AC3InPlaceLoop>(extraction); break;
+    }
+    EXPECT_GT(frames, 10u);
+    EXPECT_EQ(a.size(), frames) << name;
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].number, k) << name;
     std::optional<int64_t> difference;
     for (const auto* entries : {&a, &v}) {
         for (const DMX::UnitEntry& e : *entries) {
@@ -266,11 +307,11 @@ TEST_P(MultiplexIndexTest, VideoEntriesAreFfprobesPacketsAndAudioSharesTheTimeLi
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MultiplexIndexTest,
-                         ::testing::Values(MultiplexCase{"mpeg2_mp2.ts"},
-                                           MultiplexCase{"h264_aac.ts"},
-                                           MultiplexCase{"h264_ac3.m2ts"},
-                                           MultiplexCase{"mpeg4_mp2.vob"},
-                                           MultiplexCase{"h264_ac3.vob"}),
+                         ::testing::Values(MultiplexCase{"mpeg2_mp2.ts", "audio.mp2", AudioCodec::Mpeg},
+                                           MultiplexCase{"h264_aac.ts", "audio.aac", AudioCodec::Aac},
+                                           MultiplexCase{"h264_ac3.m2ts", "audio.ac3", AudioCodec::Ac3},
+                                           MultiplexCase{"mpeg4_mp2.vob", "audio.mp2", AudioCodec::Mpeg},
+                                           MultiplexCase{"h264_ac3.vob", "audio.ac3", AudioCodec::Ac3}),
                          [](const ::testing::TestParamInfo<MultiplexCase>& info) {
                              std::string n = info.param.name;
                              std::replace_if(n.begin(), n.end(), [](char c) { return !isalnum(c); }, '_');
