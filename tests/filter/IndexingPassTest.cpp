@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <list>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <iterator>
@@ -55,6 +56,71 @@ std::vector<Frame> ReadFrames(const std::string& name) {
                           std::stoll(cells[column("repeat_pict")])});
     }
     return frames;
+}
+
+// Whether each packet of NAME.trace.txt (decode order) carries an IDR slice.
+std::vector<bool> ReadIdrPackets(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".trace.txt"));
+    std::vector<bool> idr;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Packet:", 0) == 0) {
+            idr.push_back(false);
+        } else if (!idr.empty() && line.find(" nal_unit_type ") != std::string::npos &&
+                   line.size() > 4 && line.compare(line.size() - 4, 4, " = 5") == 0) {
+            idr.back() = true;
+        }
+    }
+    return idr;
+}
+
+// The distance each entry should have, from the decode-order picture types
+// ('I', 'P', 'B') and IDR flags, by the codec's rule.
+enum class DistanceRule {
+    Mpeg,    // I and P, and B after two references, back to their group's I;
+             // leading B back to the previous group's I
+    H264,    // back to the latest IDR
+    Loader,  // I 0, B back to the I before the latest, others to the latest I
+};
+
+std::vector<uint32_t> ExpectedDistances(DistanceRule rule, const std::string& types, const std::vector<bool>& idr) {
+    std::vector<uint32_t> out;
+    uint32_t groupStart = 0, references = 0, previousGroupI = 0, lastI = 0, previousI = 0, lastIdr = 0;
+    bool groupHasI = false;
+    for (uint32_t i = 0; i < types.size(); ++i) {
+        const char t = types[i];
+        switch (rule) {
+        case DistanceRule::Mpeg:
+            if (t == 'I') {
+                if (i > 0) previousGroupI = groupHasI ? lastI : 0;
+                groupStart = i;
+                references = 0;
+                groupHasI = true;
+                lastI = i;
+            }
+            out.push_back(t != 'B' || references >= 2 ? i - groupStart : i - previousGroupI);
+            if (t != 'B') ++references;
+            break;
+        case DistanceRule::H264:
+            if (i < idr.size() && idr[i]) lastIdr = i;
+            out.push_back(i - lastIdr);
+            break;
+        case DistanceRule::Loader:
+            out.push_back(t == 'I' ? 0 : i - (t == 'B' ? previousI : lastI));
+            if (t == 'I') {
+                previousI = lastI;
+                lastI = i;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+DistanceRule RuleOf(const std::string& name) {
+    if (name.find(".m1v") != std::string::npos || name.find(".m2v") != std::string::npos) return DistanceRule::Mpeg;
+    if (name.find(".264") != std::string::npos) return DistanceRule::H264;
+    return DistanceRule::Loader;
 }
 
 const char* TypeName(uint32_t type) {
@@ -112,13 +178,31 @@ TEST_P(BareVideoIndexTest, EntriesAreFfprobesFramesInNumberOrder) {
         time += period * (2 + frames[k].repeatPict) / 2;
     }
     // Decode order: every entry's distance leads back to an I picture (or
-    // to a leading B picture's previous group's I).
+    // to a leading B picture's previous group's I), as the codec's rule says
+    // for ffprobe's picture types; H.264 entries are IDR where the trace
+    // shows an IDR slice.
     const std::vector<DMX::UnitEntry>& decoded = index->Entries();
+    std::map<int64_t, std::string> typeAt;
+    for (const Frame& f : frames) typeAt[f.pktPos] = f.pictType;
+    std::string decodeTypes;
+    for (const DMX::UnitEntry& e : decoded) decodeTypes += typeAt.count(e.position) ? typeAt[e.position] : "?";
+    ASSERT_EQ(decodeTypes.find('?'), std::string::npos) << name << ": " << decodeTypes;
+    const DistanceRule rule = RuleOf(name);
+    const std::vector<bool> idr = rule == DistanceRule::H264 ? ReadIdrPackets(name) : std::vector<bool>();
+    if (rule == DistanceRule::H264) {
+        ASSERT_EQ(idr.size(), decoded.size()) << name;
+        ASSERT_TRUE(idr.front()) << name;
+    }
+    const std::vector<uint32_t> distances = ExpectedDistances(rule, decodeTypes, idr);
     for (size_t i = 0; i < decoded.size(); ++i) {
-        ASSERT_LE(decoded[i].distance, i) << name << " entry " << i;
+        SCOPED_TRACE(name + " entry " + std::to_string(i) + " of types " + decodeTypes);
+        ASSERT_LE(decoded[i].distance, i);
+        EXPECT_EQ(decoded[i].distance, distances[i]);
         const uint32_t start = decoded[i - decoded[i].distance].pictureType;
-        EXPECT_TRUE(start == DMX::IDXPictureType_I || start == DMX::IDXPictureType_IDR)
-            << name << " entry " << i << " starts at type " << start;
+        EXPECT_TRUE(start == DMX::IDXPictureType_I || start == DMX::IDXPictureType_IDR) << "starts at type " << start;
+        if (rule == DistanceRule::H264) {
+            EXPECT_EQ(decoded[i].pictureType == DMX::IDXPictureType_IDR, idr[i]);
+        }
     }
     // The registry's duration: the entries' span and one average entry more.
     const int64_t span = entries.back().time - entries.front().time;
