@@ -117,10 +117,18 @@ TEST_P(GraphSeekingTest, TheGraphsSeekingReachesTheFilter) {
     EXPECT_DOUBLE_EQ(seconds, c.stop - 1.0);
     ASSERT_EQ(position->get_CurrentPosition(&seconds), S_OK);
     EXPECT_DOUBLE_EQ(seconds, c.seek);
+    // The graph passes a stop alone with the start unmoved (and asks its
+    // time back): the start stays.
+    ASSERT_EQ(position->put_StopTime(c.stop), S_OK);
+    ASSERT_EQ(pin->GetPositions(&current, &pinStop), S_OK);
+    EXPECT_EQ(current, seek);
+    EXPECT_EQ(pinStop, end);
     start = seek + kSecond;
-    stop = end;
+    stop = end - 2 * kSecond;
     ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
               S_OK);
+    stop = end;
+    ASSERT_EQ(seeking->SetPositions(nullptr, AM_SEEKING_NoPositioning, &stop, AM_SEEKING_AbsolutePositioning), S_OK);
     ASSERT_EQ(position->put_CurrentPosition(c.seek), S_OK);
     ASSERT_EQ(pin->GetPositions(&current, &pinStop), S_OK);
     EXPECT_EQ(current, seek);
