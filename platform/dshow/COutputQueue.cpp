@@ -220,33 +220,37 @@ HRESULT COutputQueue::DeliverSamples(std::vector<IMediaSample*>& samples) {
     return hr;
 }
 
-HRESULT COutputQueue::SendPartialBatch(std::unique_lock<std::mutex>& lock) {
-    const HRESULT state = hr_;
-    if (batch_.empty()) {
-        lock.unlock();
-        return state;
-    }
+HRESULT COutputQueue::SendHeldBatch(std::unique_lock<std::mutex>& lock, bool deliver) {
     // The kept outgoing vector, unless another caller is sending it, so
     // that the batch keeps its capacity.
     std::vector<IMediaSample*> local;
     const bool own = !outgoingBusy_;
-    std::vector<IMediaSample*>& partial = own ? outgoing_ : local;
+    std::vector<IMediaSample*>& out = own ? outgoing_ : local;
     outgoingBusy_ = true;
-    partial.swap(batch_);
+    out.swap(batch_);
     lock.unlock();
-    if (state == S_OK) {
-        DeliverSamples(partial);
+    HRESULT hr = S_OK;
+    if (deliver) {
+        hr = DeliverSamples(out);
     } else {
-        for (IMediaSample* sample : partial) {
+        for (IMediaSample* sample : out) {
             sample->Release();
         }
-        partial.clear();
+        out.clear();
     }
+    lock.lock();
     if (own) {
-        lock.lock();
         outgoingBusy_ = false;
-        lock.unlock();
     }
+    return hr;
+}
+
+HRESULT COutputQueue::SendPartialBatch(std::unique_lock<std::mutex>& lock) {
+    const HRESULT state = hr_;
+    if (!batch_.empty()) {
+        SendHeldBatch(lock, state == S_OK);
+    }
+    lock.unlock();
     return state;
 }
 
@@ -323,18 +327,7 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** samples, LONG count, LONG* 
         if (batch_.size() < static_cast<size_t>(batchSize_)) {
             continue;
         }
-        // The kept outgoing vector, unless another caller is sending it.
-        std::vector<IMediaSample*> local;
-        const bool own = !outgoingBusy_;
-        std::vector<IMediaSample*>& full = own ? outgoing_ : local;
-        outgoingBusy_ = true;
-        full.swap(batch_);
-        lock.unlock();
-        hr = DeliverSamples(full);
-        lock.lock();
-        if (own) {
-            outgoingBusy_ = false;
-        }
+        hr = SendHeldBatch(lock, true);
         if (hr_ == S_OK && !flushing_) {
             hr_ = hr;
         }
@@ -368,17 +361,7 @@ void COutputQueue::SendAnyway() {
     if (batch_.empty() || input_ == nullptr) {
         return;
     }
-    std::vector<IMediaSample*> local;
-    const bool own = !outgoingBusy_;
-    std::vector<IMediaSample*>& partial = own ? outgoing_ : local;
-    outgoingBusy_ = true;
-    partial.swap(batch_);
-    lock.unlock();
-    const HRESULT hr = DeliverSamples(partial);
-    lock.lock();
-    if (own) {
-        outgoingBusy_ = false;
-    }
+    const HRESULT hr = SendHeldBatch(lock, true);
     if (hr_ == S_OK && !flushing_) {
         hr_ = hr;
     }

@@ -103,8 +103,12 @@ private:
     size_t LeadingSamples() const { return packets_.LeadingSamples(); }
     // Delivers samples downstream and releases them (no lock held).
     HRESULT DeliverSamples(std::vector<IMediaSample*>& samples);
+    // Without a worker: sends (or with deliver false releases) batch_ with
+    // the lock released meanwhile and held again on return; returns the
+    // downstream answer.
+    HRESULT SendHeldBatch(std::unique_lock<std::mutex>& lock, bool deliver);
     // Without a worker: delivers the partial batch while no failure is
-    // stored, else releases it. Unlocks lock first; returns the stored state.
+    // stored, else releases it. Returns unlocked, with the stored state.
     HRESULT SendPartialBatch(std::unique_lock<std::mutex>& lock);
     void Enqueue(Packet packet);
     void DropQueued();
