@@ -117,7 +117,7 @@ void TSTransportStream::RouteSectionPayload(TSStreamPIDBase* stream, const Packe
     }
 }
 
-TSTransportStream::E_Continuity TSTransportStream::CheckContinuity(const TSPacketHdr& header) {
+TSTransportStream::E_Continuity TSTransportStream::CheckOtherContinuity(const TSPacketHdr& header) {
     const uint16_t pid = header.GetPID();
     if (pid == TSPacketHdr::kNullPID) {
         return Continuity_InOrder;
