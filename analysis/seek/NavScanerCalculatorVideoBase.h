@@ -64,9 +64,12 @@ public:
         }
     }
 
+    // Before a reverse play from the last seek: the step clocks restart and
+    // the next step plays the group the seek found, not the one before it.
     void Reset() override {
         stepClock_ = kNone;
         previousStepClock_ = kNone;
+        stepAtSought_ = true;
     }
 
     HRESULT CalculateScanRange(int64_t* start, int64_t* end) override {
@@ -112,6 +115,7 @@ protected:
 
     HRESULT StepToNextGop();
     HRESULT BuildGopBefore(int64_t position, G& gop, It& previous, It& next);
+    HRESULT BuildGopAt(int64_t position, G& gop, It& previous, It& next);
     HRESULT BuildStepList(G& g);
     HRESULT BuildStepListSingle(G& g, const NavPictureBase& p);
     HRESULT BuildStepListWithNext(G& g, G& gn);
@@ -188,6 +192,8 @@ protected:
 
     int64_t stepClock_ = kNone;
     int64_t previousStepClock_ = kNone;
+    // Set by Reset: the next step plays the sought group itself.
+    bool stepAtSought_ = false;
 
 private:
     // Appends g's pictures in decode order with their coded times, carrying
@@ -628,14 +634,45 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildGopBefore(int64_t position, G& gop
 }
 
 template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::BuildGopAt(int64_t position, G& gop, It& previous, It& next) {
+    It from = units_->lower_bound(position);
+    if (from == units_->end()) {
+        return E_FAIL;
+    }
+    // From a picture: a header unit alone may be taken for the group before.
+    It p;
+    if (units_->FindNext(from, p, NavUnit_AnyPicture, false) == 0) {
+        from = p;
+    }
+    for (size_t round = 0; round < MaxRounds(); ++round) {
+        const HRESULT r = Build(from, gop, previous, next);
+        if (r != S_OK) {
+            return r;
+        }
+        // A packet that also holds the end of the group before (program
+        // streams) gave that group: the one wanted follows it.
+        if (gop.GetStartPosition() == kNone || gop.GetStartPosition() >= position || next == units_->end()) {
+            return S_OK;
+        }
+        from = next;
+        gop.Reset();
+    }
+    return E_FAIL;
+}
+
+template <class G>
 HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
     SetScanRange(kNone, kNone);
     SRSeekResult& result = Result();
     const int64_t p0 = result.groupStartPosition;
+    // The first step of a reverse play plays the group the seek starts
+    // with; every later one the group before the last played.
+    const bool atSought = stepAtSought_;
     G g;
     It previous;
     It next;
-    HRESULT r = BuildGopBefore(TimeLine::Subtract(p0, kNearBack), g, previous, next);
+    HRESULT r = atSought ? BuildGopAt(p0, g, previous, next)
+                         : BuildGopBefore(TimeLine::Subtract(p0, kNearBack), g, previous, next);
     if (r != S_OK) {
         return r;
     }
@@ -699,6 +736,10 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
     }
     if (FAILED(r)) {
         return r;
+    }
+    if (atSought) {
+        stepAtSought_ = false;
+        return S_OK;
     }
     if (result.groupStartPosition == p0) {
         if (result.stepping != 0) {
@@ -765,16 +806,19 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildStepListWithNext(G& g, G& gn) {
     if (previousStepClock_ == kNone) {
         previousStepClock_ = 0;
     }
-    gn.SetCodedTimes(gn.GetMinKey(), previousStepClock_);
     previousStepClock_ = stepClock_;
     g.SetCodedTimes(g.GetMinKey(), stepClock_);
     int64_t carry = 0;
     AppendPictures(g, carry);
-    carry = 0;
-    AppendPictures(gn, carry);
     if (const NavPictureBase* last = LastDisplayed(g)) {
         stepClock_ = TimeLine::Add(last->codedTime, last->duration);
     }
+    // The pictures of gn read again (those that need g, and what they
+    // refer to) follow g's in display order; the times they had in the
+    // step before have been played already.
+    gn.SetCodedTimes(gn.GetMinKey(), stepClock_);
+    carry = 0;
+    AppendPictures(gn, carry);
     result.startPosition = g.GetStartPosition();
     result.groupStartPosition = g.GetStartPosition();
     result.endPosition = g.GetEndPosition();
