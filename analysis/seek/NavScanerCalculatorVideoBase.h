@@ -201,6 +201,14 @@ private:
     void AppendPictures(const G& g, int64_t& carry);
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
+    static bool NeedsGroupBefore(const G& g) {
+        for (int32_t i = 0; i < g.GetPictureCount(); ++i) {
+            if (g.DependsOnPreviousGop(*g.GetPicture(i))) {
+                return true;
+            }
+        }
+        return false;
+    }
     // A seek list: emptied, g's coded times put at p's; then the result from
     // the group the list starts with.
     void BeginSeekList(G& g, const NavPictureBase& p);
@@ -683,21 +691,22 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
     if (p == nullptr) {
         return E_FAIL;
     }
-    const bool dep = stepClock_ != kNone && g.DependsOnPreviousGop(*p);
     const SRRootSettings& settings = Settings();
-    if (settings.fastPlay == 0 && dep) {
+    if (settings.fastPlay == 0) {
+        // The group played in the step before is read again where its
+        // pictures need this one (an open group's leading pictures), whether
+        // or not this group itself is open.
         G gn;
-        It np;
-        It nn;
-        if (next == units_->end()) {
-            r = BuildStepList(g);
-        } else if ((r = Build(next, gn, np, nn)) != S_OK) {
-            return r;
-        } else {
-            r = BuildStepListWithNext(g, gn);
+        bool withNext = false;
+        if (stepClock_ != kNone && next != units_->end()) {
+            It np;
+            It nn;
+            if ((r = Build(next, gn, np, nn)) != S_OK) {
+                return r;
+            }
+            withNext = NeedsGroupBefore(gn);
         }
-    } else if (settings.fastPlay == 0) {
-        r = BuildStepList(g);
+        r = withNext ? BuildStepListWithNext(g, gn) : BuildStepList(g);
     } else {
         // A pass that needs a scan first leaves result and clocks as they
         // were, so that the call after the scan makes the same step again

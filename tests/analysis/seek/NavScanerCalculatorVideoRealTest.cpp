@@ -226,10 +226,12 @@ protected:
             EXPECT_EQ(r.startPosition, o.GroupStart(k));
             EXPECT_EQ(r.groupStartPosition, o.GroupStart(k));
             std::vector<std::pair<int64_t, int64_t>> list = Timed(o, k, clock);
-            // An open group after the first step is listed with the group
-            // after it, read up to that one's first picture after its
+            // After the first step, a group followed by an open one is
+            // listed with it, read up to that one's first picture after its
             // leading B pictures, which are shown after this group's.
-            const bool withNext = k != n - 1 && o.NeedsPrevious(o.DisplayOrder(k).front());
+            bool withNext = false;
+            for (int i : k + 1 < n ? o.groups[k + 1] : std::vector<int>{}) withNext = withNext || o.NeedsPrevious(i);
+            withNext = withNext && k != n - 1;
             if (withNext) {
                 const auto next = Timed(o, k + 1, clock + Duration(o, k));
                 list.insert(list.end(), next.begin(), next.end());
