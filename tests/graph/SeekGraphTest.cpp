@@ -416,6 +416,45 @@ INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphReverse,
                          ::testing::Values(ReverseCase{"mpeg2_mp2_30s.ts", -1.0}, ReverseCase{"mpeg2_mp2_30s.ts", -8.0},
                                            ReverseCase{"h264_aac_30s.ts", -1.0}, ReverseCase{"h264_aac_30s.ts", -8.0}));
 
+// The program stream holds the transport stream's elementary streams:
+// played backwards from 5 s it gives as many steps, each starting before
+// the one before it, the first group twice at the end, and where both have
+// a picture it carries the same time (ffprobe gives no usable picture
+// positions there). How far a step reads at its end is left out: a step's
+// byte range ends at a pack, and a pack holds the end of one group and the
+// start of the next.
+TEST(SeekGraphReverseProgramStream, StepsCarryTheTransportStreamsTimes) {
+    for (const double rate : {-1.0, -8.0}) {
+        SCOPED_TRACE(rate);
+        const DmxGraph::Result ts = Play("mpeg2_mp2_30s.ts", 5 * kSecond, std::nullopt, rate);
+        const DmxGraph::Result ps = Play("mpeg2_mp2_30s.vob", 5 * kSecond, std::nullopt, rate);
+        ASSERT_EQ(ts.hr, S_OK) << ts.failed;
+        ASSERT_EQ(ps.hr, S_OK) << ps.failed;
+        ASSERT_NE(PinOf(ts, true), nullptr);
+        ASSERT_NE(PinOf(ps, true), nullptr);
+        const std::vector<Step> expected = ReverseRun(*PinOf(ts, true));
+        const std::vector<Step> steps = ReverseRun(*PinOf(ps, true));
+        ASSERT_GT(expected.size(), 10u);
+        ASSERT_EQ(steps.size(), expected.size());
+        for (size_t j = 0; j < steps.size(); ++j) {
+            SCOPED_TRACE(testing::Message() << "step " << j);
+            const size_t n = std::min(steps[j].times.size(), expected[j].times.size());
+            ASSERT_GT(n, 0u);
+            EXPECT_TRUE(std::equal(steps[j].times.begin(), steps[j].times.begin() + static_cast<ptrdiff_t>(n),
+                                   expected[j].times.begin()))
+                << "got" << Describe(steps[j].times) << "\nwanted" << Describe(expected[j].times);
+            if (rate < -3.5) {
+                // One picture: nothing after it carries the stream's own time.
+                EXPECT_EQ(steps[j].times, expected[j].times);
+            }
+            if (j > 0 && j + 1 < steps.size()) {
+                EXPECT_LT(steps[j].start, steps[j - 1].start);
+            }
+        }
+        EXPECT_EQ(steps.back().start, steps[steps.size() - 2].start);
+    }
+}
+
 struct BareSeekCase {
     const char* name;
     double seconds;
