@@ -183,6 +183,7 @@ protected:
         collect(static_cast<const NavCollection&>(group));
         gop.SetStartPosition(first != units_->end() ? PesOf(first) : kNone);
         gop.SetEndPosition(stop != units_->end() ? PesOf(stop) : PesOf(std::prev(units_->end())));
+        gop.SetEndUnitPosition(stop != units_->end() ? stop->first : kNone);
     }
     // The scan range a group walk asks for at a gap before (after) g, g's
     // flag clear: see NavGapWindow, one second at the bit rate.
@@ -201,6 +202,11 @@ private:
     void AppendPictures(const G& g, int64_t& carry);
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
+    // A step reads up to the unit after its group: the packet there may
+    // still hold the group's last pictures (program streams).
+    static int64_t StepEnd(const G& g) {
+        return g.GetEndUnitPosition() != kNone ? g.GetEndUnitPosition() : g.GetEndPosition();
+    }
     static bool NeedsGroupBefore(const G& g) {
         for (int32_t i = 0; i < g.GetPictureCount(); ++i) {
             if (g.DependsOnPreviousGop(*g.GetPicture(i))) {
@@ -780,7 +786,7 @@ void NavScanerCalculatorVideoBase<G>::ListStep(G& g, const NavPictureBase* only)
         stepClock_ = TimeLine::Add(last->codedTime, last->duration);
     }
     result.startPosition = g.GetStartPosition();
-    result.endPosition = g.GetEndPosition();
+    result.endPosition = StepEnd(g);
     result.groupStartPosition = g.GetStartPosition();
 }
 
@@ -830,7 +836,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildStepListWithNext(G& g, G& gn) {
     AppendPictures(gn, carry);
     result.startPosition = g.GetStartPosition();
     result.groupStartPosition = g.GetStartPosition();
-    result.endPosition = g.GetEndPosition();
+    result.endPosition = StepEnd(g);
     int32_t k = 0;
     for (int32_t i = 0; i < gn.GetPictureCount(); ++i) {
         if (gn.DependsOnPreviousGop(*gn.GetPicture(i))) {

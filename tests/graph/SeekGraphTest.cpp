@@ -420,9 +420,9 @@ INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphReverse,
 // played backwards from 5 s it gives as many steps, each starting before
 // the one before it, the first group twice at the end, and where both have
 // a picture it carries the same time (ffprobe gives no usable picture
-// positions there). How far a step reads at its end is left out: a step's
-// byte range ends at a pack, and a pack holds the end of one group and the
-// start of the next.
+// positions there). The first step and every step at -8 are the TS's
+// exactly; how far a step that reads on into the next group reads is left
+// out (it ends at a pack, and a pack holds pictures of both groups).
 TEST(SeekGraphReverseProgramStream, StepsCarryTheTransportStreamsTimes) {
     for (const double rate : {-1.0, -8.0}) {
         SCOPED_TRACE(rate);
@@ -443,8 +443,10 @@ TEST(SeekGraphReverseProgramStream, StepsCarryTheTransportStreamsTimes) {
             EXPECT_TRUE(std::equal(steps[j].times.begin(), steps[j].times.begin() + static_cast<ptrdiff_t>(n),
                                    expected[j].times.begin()))
                 << "got" << Describe(steps[j].times) << "\nwanted" << Describe(expected[j].times);
-            if (rate < -3.5) {
-                // One picture: nothing after it carries the stream's own time.
+            if (rate < -3.5 || j == 0) {
+                // The whole group, read up to the next one's first header (in
+                // the pack that also holds this group's last pictures); at -8
+                // one picture, nothing after it with the stream's own time.
                 EXPECT_EQ(steps[j].times, expected[j].times);
             }
             if (j > 0 && j + 1 < steps.size()) {
