@@ -220,15 +220,14 @@ bool NavManager::IndexInUse() const {
     if (index_ == nullptr) return false;
     if (index_->HasHostIndex()) return true;
     if (!index_->IsIndexed()) return false;
+    // Streams without entries (LPCM, DTS, ...) are scanned by the index
+    // seek itself, from the video's start.
     std::list<SRStream*> streams;
     filter_->GetSRRoot()->GetStreams(streams);
-    bool any = false;
     for (SRStream* stream : streams) {
-        if (!stream->IsNavigable()) continue;
-        if (!NavIDXIndexStream(stream->GetIndexStream()).IsValid()) return false;
-        any = true;
+        if (NavIDXIndexStream(stream->GetIndexStream()).IsValid()) return true;
     }
-    return any;
+    return false;
 }
 
 void NavManager::SetDuration(int64_t duration, bool fromIndex) {
@@ -383,9 +382,18 @@ HRESULT NavManager::ComputeSeek(const NavSeekPosition& a, const NavSeekPosition&
     if (IndexInUse()) {
         int64_t indexStart = 0;
         int64_t indexStop = kOpenStop;
+        // A stop the scan would not look for (none, the start, or near the
+        // duration, which may lie before a stream's last entries) leaves
+        // the index seek open-ended too.
+        // (A frame seek takes its stop from the stop frame's entry.)
+        NavSeekPosition indexStopAt = b;
+        if (!scanStop) {
+            indexStopAt.bytePosition = kNone;
+            indexStopAt.time = kNone;
+        }
         // An index that does not answer (a stream it does not know, a
         // target without entries) leaves the seek to the scan.
-        if (SUCCEEDED(ComputeIndexSeek(a, b, rate, &indexStart, &indexStop))) {
+        if (SUCCEEDED(ComputeIndexSeek(a, indexStopAt, rate, &indexStart, &indexStop))) {
             *start = indexStart;
             *stop = indexStop;
             *fromIndex = true;

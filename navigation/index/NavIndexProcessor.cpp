@@ -444,6 +444,14 @@ HRESULT NavIndexProcessor::SeekWithIndex(const NavSeekPosition& start, const Nav
         if (TimeLine::IsNone(scanTarget) || !scan) {
             return E_FAIL;
         }
+        // The scan seeks every stream; those with entries keep the index's
+        // result.
+        std::vector<std::pair<SRStream*, SRSeekResult>> kept;
+        for (SRStream* stream : streams) {
+            if (NavIDXIndexStream(stream->GetIndexStream()).IsValid()) {
+                kept.emplace_back(stream, stream->seekResult);
+            }
+        }
         NavSeekPosition target;
         target.unit = NavTimeUnit_Byte;
         target.bytePosition = scanTarget;
@@ -451,6 +459,9 @@ HRESULT NavIndexProcessor::SeekWithIndex(const NavSeekPosition& start, const Nav
         const HRESULT hr = scan(target);
         if (FAILED(hr)) {
             return hr;
+        }
+        for (auto& [stream, result] : kept) {
+            stream->seekResult = std::move(result);
         }
         steppingTime_ = 0;
     }

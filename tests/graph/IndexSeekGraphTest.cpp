@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 #include <string>
 
 #include "tests/graph/GraphSupport.h"
@@ -32,7 +34,10 @@ TEST(IndexSeekGraphTest, SeekStartsWhereTheScanDoes) {
     ASSERT_EQ(indexed.pins.size(), scanned.pins.size());
     for (size_t i = 0; i < scanned.pins.size(); ++i) {
         SCOPED_TRACE(scanned.pins[i].name);
-        EXPECT_EQ(indexed.pins[i].record.data, scanned.pins[i].record.data);
+        const std::vector<BYTE>& a = indexed.pins[i].record.data;
+        const std::vector<BYTE>& b = scanned.pins[i].record.data;
+        EXPECT_TRUE(a == b) << "sizes " << a.size() << " " << b.size() << " first difference at "
+                            << (std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
         ASSERT_FALSE(indexed.pins[i].record.samples.empty());
     }
     // The video's first sample: the group's I picture, timed from the target.
@@ -41,5 +46,60 @@ TEST(IndexSeekGraphTest, SeekStartsWhereTheScanDoes) {
     ASSERT_FALSE(scanned.pins[0].record.samples.empty());
     EXPECT_EQ(indexed.pins[0].record.samples.front().start, scanned.pins[0].record.samples.front().start);
 }
+
+struct WindowCase {
+    const char* file;
+    int64_t seekTime;
+    // A navigable stream without index entries (LPCM, DTS): the index seek
+    // scans for it. These sources are short enough for the open to have
+    // read all of them, so no scan reads anything anew there.
+    bool scans;
+    // The index's group of an H.264 stream runs from one IDR picture to the
+    // next, so its video starts at the IDR, the scan's at the I picture.
+    bool videoAsScan = true;
+};
+
+class IndexSeekWindows : public ::testing::TestWithParam<WindowCase> {};
+
+// What the seek itself reads: nothing when the index covers every navigable
+// stream, where the scanning seek reads its windows; with a stream without
+// entries the index seek still delivers every stream as the scan does.
+TEST_P(IndexSeekWindows, ReadsNoScanWindowsWhenEveryStreamHasEntries) {
+    const WindowCase c = GetParam();
+    DmxGraph::Options options;
+    options.file = TestData::Path(c.file);
+    options.seek = true;
+    options.seekTime = c.seekTime;
+    const DmxGraph::Result scanned = DmxGraph::Run(options);
+    ASSERT_EQ(scanned.hr, S_OK) << scanned.failed;
+    ASSERT_TRUE(scanned.seekReads.valid);
+
+    options.settings.push_back({"Indexing mode", "2"});
+    const DmxGraph::Result indexed = DmxGraph::Run(options);
+    ASSERT_EQ(indexed.hr, S_OK) << indexed.failed;
+    ASSERT_TRUE(indexed.seekReads.valid);
+    if (!c.scans) {
+        EXPECT_GT(scanned.seekReads.windows, 0);
+        EXPECT_EQ(indexed.seekReads.windows, 0);
+        EXPECT_EQ(indexed.seekReads.requests, 0);
+        EXPECT_EQ(indexed.seekReads.bytes, 0);
+    }
+    ASSERT_EQ(indexed.pins.size(), scanned.pins.size());
+    for (size_t i = 0; i < indexed.pins.size(); ++i) {
+        SCOPED_TRACE(indexed.pins[i].name);
+        EXPECT_FALSE(indexed.pins[i].record.data.empty());
+        if (!c.videoAsScan && IsEqualGUID(*indexed.pins[i].record.connectionType.Type(), MEDIATYPE_Video)) continue;
+        const std::vector<BYTE>& a = indexed.pins[i].record.data;
+        const std::vector<BYTE>& b = scanned.pins[i].record.data;
+        EXPECT_TRUE(a == b) << "sizes " << a.size() << " " << b.size() << " first difference at "
+                            << (std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, IndexSeekWindows,
+                         ::testing::Values(WindowCase{"mpeg2_mp2_30s.ts", 15 * kSecond + kSecond / 3, false},
+                                           WindowCase{"h264_aac_30s.ts", 12 * kSecond, false, false},
+                                           WindowCase{"dvd_ac3_lpcm_mp2.vob", kSecond / 2, true},
+                                           WindowCase{"dvd_dts.vob", kSecond / 2, true}));
 
 }  // namespace

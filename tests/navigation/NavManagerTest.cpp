@@ -554,8 +554,9 @@ TEST_F(NavManagerTest, IndexConfigIsTheIndexProcessors) {
     EXPECT_EQ(other, nullptr);
 }
 
-// The filter's own index serves a seek only when every navigable stream
-// has entries; otherwise the scan runs as without an index.
+// The filter's own index serves a seek; a navigable stream without entries
+// is then scanned from the video's start entry (the indexed stream keeps
+// the index's result). Not indexed: the scan runs alone.
 TEST_F(NavManagerTest, OwnIndexSeek) {
     const SPL::StreamIdentifier video = RegistryTest::PesId(0, 0xE1);
     const SPL::StreamIdentifier other = RegistryTest::PesId(0, 0xE2);
@@ -576,7 +577,8 @@ TEST_F(NavManagerTest, OwnIndexSeek) {
         // The stand-in scan: the group of the target's byte position
         // (400,000 at 8,000,000 bits a second).
         {"not indexed", false, false, kNone, true, 0, kOpenStop},
-        {"a stream without entries", true, true, kNone, true, 0, kOpenStop},
+        // The scan from entry 10's bytes; the video still starts at entry 8.
+        {"a stream without entries", true, true, kNone, true, 8'000'000, kOpenStop},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,6 +600,13 @@ TEST_F(NavManagerTest, OwnIndexSeek) {
                       ->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &end, AM_SEEKING_AbsolutePositioning),
                   S_OK);
         EXPECT_EQ(!m.seeks.empty(), c.scans);
+        if (c.indexed && c.scans) {
+            ASSERT_EQ(m.seeks.size(), 1u);
+            EXPECT_EQ(m.seeks[0].unit, DMX::NavTimeUnit_Byte);
+            EXPECT_EQ(m.seeks[0].bytePosition, 10'000'000);
+            EXPECT_EQ(local.root.FindStream(video)->seekResult.startPosition, 8'000'000);
+            EXPECT_EQ(local.root.FindStream(other)->seekResult.startPosition, 10'000'000 + 1000);
+        }
         ASSERT_EQ(in.seeks.size(), 1u);
         EXPECT_EQ(in.seeks[0].start, c.start * kSecond);
         EXPECT_EQ(in.seeks[0].stop, c.stopBytes * kSecond);
