@@ -45,6 +45,15 @@ TEST(IndexSeekGraphTest, SeekStartsWhereTheScanDoes) {
     ASSERT_NE(scanned.pins[0].name.find("Video"), std::string::npos) << scanned.pins[0].name;
     ASSERT_FALSE(scanned.pins[0].record.samples.empty());
     EXPECT_EQ(indexed.pins[0].record.samples.front().start, scanned.pins[0].record.samples.front().start);
+    // The audio's first packet begins before the target: both time it so,
+    // the scan from the target time, the index from the target's frame
+    // (at most one frame, 24 ms, apart).
+    ASSERT_EQ(scanned.pins.size(), 2u);
+    const int64_t indexedAudio = indexed.pins[1].record.samples.front().start;
+    const int64_t scannedAudio = scanned.pins[1].record.samples.front().start;
+    EXPECT_LT(scannedAudio, 0);
+    EXPECT_LE(indexedAudio, 0);
+    EXPECT_NEAR(indexedAudio, scannedAudio, 240000) << indexedAudio << " " << scannedAudio;
 }
 
 struct WindowCase {
