@@ -44,6 +44,27 @@ struct ProbePacket {
 };
 std::vector<ProbePacket> ReadProbe(const std::string& name);
 
+// The first pin connected as video (video true) or as anything else.
+const DmxGraph::PinResult* PinOf(const DmxGraph::Result& result, bool video);
+
+// One picture of ffprobe's frame list (NAME.frames.csv, display order): its
+// times in the stream's time base, its packet position and size.
+struct Frame {
+    bool key = false;
+    char type = 0;  // 'I', 'P', 'B'
+    std::optional<int64_t> pts;
+    std::optional<int64_t> dts;
+    std::optional<int64_t> bestEffort;
+    int64_t position = 0;  // INT64_MAX when ffprobe gives none
+    int64_t size = 0;
+    int64_t coded = 0;  // its place in decode order
+};
+std::vector<Frame> ReadFrames(const std::string& name);
+
+// The latest of the streams' first PTS (ffprobe's packets, 90 kHz): time
+// zero of the filter's output for a multiplex.
+int64_t BaseTime(const std::string& name);
+
 // The stream index ffmpeg gives the pin's stream, -1 when there is none.
 int OracleIndex(const std::string& name, Container container, uint32_t streamId, uint32_t substreamId);
 
