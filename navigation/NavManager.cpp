@@ -348,8 +348,6 @@ HRESULT NavManager::ComputeIndexSeek(const NavSeekPosition& a, const NavSeekPosi
     SRRoot* root = filter_->GetSRRoot();
     root->ResetSeekResults();
     const bool host = index_->HasHostIndex();
-    // Reverse play through the filter's own index steps back by scanning.
-    if (rate < 0 && !host) return E_NOTIMPL;
     HRESULT hr = index_->Seek(a, b, [this](const NavSeekPosition& target) { return ScanSeek(target); });
     if (FAILED(hr)) return hr;
     hr = root->GetSeekStartPosition(start);
@@ -361,6 +359,9 @@ HRESULT NavManager::ComputeIndexSeek(const NavSeekPosition& a, const NavSeekPosi
         }
         return S_OK;
     }
+    // Reverse play over the filter's own index: the scan's reverse step
+    // from the target, whose calculators then step back at each end.
+    if (rate < 0) return ReverseStart(a, start, stop);
     // Read on to the farthest stop; a stream that plays to its end keeps
     // the range open.
     std::list<SRStream*> streams;
@@ -427,15 +428,19 @@ HRESULT NavManager::ComputeSeek(const NavSeekPosition& a, const NavSeekPosition&
     if (FAILED(hr)) return hr;
     hr = root->GetSeekStartPosition(start);
     if (FAILED(hr)) return hr;
-    if (rate < 0) {
-        hr = ScanSeekAndVideoStreams(a);
-        if (FAILED(hr)) return hr;
-        // The reverse step may have moved the start to an earlier group.
-        hr = root->GetSeekStartPosition(start);
-        if (FAILED(hr)) return hr;
-        int64_t end = kNone;
-        if (SUCCEEDED(root->GetSeekEndPosition(&end)) && end != kNone) *stop = end;
-    }
+    if (rate < 0) return ReverseStart(a, start, stop);
+    return S_OK;
+}
+
+HRESULT NavManager::ReverseStart(const NavSeekPosition& a, int64_t* start, int64_t* stop) {
+    SRRoot* root = filter_->GetSRRoot();
+    HRESULT hr = ScanSeekAndVideoStreams(a);
+    if (FAILED(hr)) return hr;
+    // The reverse step may have moved the start to an earlier group.
+    hr = root->GetSeekStartPosition(start);
+    if (FAILED(hr)) return hr;
+    int64_t end = kNone;
+    if (SUCCEEDED(root->GetSeekEndPosition(&end)) && end != kNone) *stop = end;
     return S_OK;
 }
 
@@ -447,6 +452,8 @@ HRESULT NavManager::EndOfStream() {
         CAutoLock lock(this);
         SRRoot* root = filter_->GetSRRoot();
         HRESULT hr = S_OK;
+        // The filter's own index steps back by the scan, as its reverse
+        // seek began; only a host's index steps through its records.
         if (index_ != nullptr && index_->HasHostIndex()) {
             root->ResetSeekResults();
             hr = index_->StepBack();

@@ -110,6 +110,9 @@ private:
                              int64_t* stop);
     HRESULT ComputeSeek(const NavSeekPosition& a, const NavSeekPosition& b, double rate, bool scanStop,
                         int64_t* start, int64_t* stop, bool* fromIndex);
+    // Reverse play: the scan's seek and reverse step to a; start and stop
+    // from the stepped group.
+    HRESULT ReverseStart(const NavSeekPosition& a, int64_t* start, int64_t* stop);
     // Reset without dropping a host's index (an open starts with it).
     void Forget();
     void SetBitRate(uint32_t bitRate);

@@ -58,6 +58,43 @@ TEST(IndexSeekGraphTest, SeekStartsWhereTheScanDoes) {
     EXPECT_NEAR(indexedAudio, scannedAudio, 240000) << indexedAudio << " " << scannedAudio;
 }
 
+// Played backwards over its own index the filter steps back group by group
+// to the start, as without the index.
+TEST(IndexSeekGraphTest, ReversePlayStepsBackToTheStart) {
+    DmxGraph::Options options;
+    options.file = TestData::Path("mpeg2_mp2_30s.ts");
+    options.seek = true;
+    options.seekTime = 5 * kSecond;
+    options.rate = true;
+    options.rateValue = -1.0;
+    const DmxGraph::Result scanned = DmxGraph::Run(options);
+    ASSERT_EQ(scanned.hr, S_OK) << scanned.failed;
+    options.settings.push_back({"Indexing mode", "2"});
+    const DmxGraph::Result indexed = DmxGraph::Run(options);
+    ASSERT_EQ(indexed.hr, S_OK) << indexed.failed;
+    const DmxGraph::PinResult* video = GraphTest::PinOf(indexed, true);
+    const DmxGraph::PinResult* scannedVideo = GraphTest::PinOf(scanned, true);
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(scannedVideo, nullptr);
+    EXPECT_TRUE(video->record.data == scannedVideo->record.data);
+    // One step per group before the target's: the file position drops at each.
+    int steps = 0;
+    std::optional<LONGLONG> previous;
+    std::vector<int64_t> times;
+    for (const Host::SampleRecord& r : video->record.samples) {
+        if (!r.mediaTimeValid) continue;
+        if (!previous || r.mediaStart < *previous) ++steps;
+        previous = r.mediaStart;
+        if (r.timeValid) times.push_back(r.start);
+    }
+    EXPECT_GE(steps, 5 * 25 / 12);
+    std::vector<int64_t> scannedTimes;
+    for (const Host::SampleRecord& r : scannedVideo->record.samples) {
+        if (r.timeValid) scannedTimes.push_back(r.start);
+    }
+    EXPECT_EQ(times, scannedTimes);
+}
+
 struct WindowCase {
     const char* file;
     int64_t seekTime;

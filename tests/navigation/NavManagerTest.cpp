@@ -613,6 +613,46 @@ TEST_F(NavManagerTest, OwnIndexSeek) {
     }
 }
 
+// Reverse play over the filter's own index: the index gives the start, the
+// scan's reverse step from the target then gives the group played first,
+// and each end of input steps back by the scan (no scan of the whole seek,
+// no host records); nothing before ends the stream.
+TEST_F(NavManagerTest, OwnIndexReversePlay) {
+    const SPL::StreamIdentifier video = RegistryTest::PesId(0, 0xE1);
+    FakeFilter local;
+    local.root.AddStream(new DMX::SRStreamVES(video, 0, kFrame, RegistryTest::VesDetector(0xFFFF)));
+    local.root.FindStream(video)->GetIndexStream()->SetEntries(ClosedGroups(100));
+    TestManager m(&local, &outer, &filterLock);
+    FakeInput in;
+    m.SetInput(&in);
+    Host::MemoryAsyncReader reader(source.data(), source.size());
+    ASSERT_EQ(m.Open(DMX::InputStreamReader(&reader), nullptr, ZM_COMMON::ST_PROGRAM), S_OK);
+    m.SetIndexed(true);
+    IMediaSeeking* seeking = static_cast<IMediaSeeking*>(m.Seeking());
+    ASSERT_EQ(seeking->SetRate(-1.0), S_OK);
+    EXPECT_TRUE(m.seeks.empty());
+    in.seeks.clear();
+    m.reverseSeeks.clear();
+    LONGLONG current = 10 * kFrame;
+    LONGLONG end = 0;
+    ASSERT_EQ(seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &end, AM_SEEKING_NoPositioning), S_OK);
+    EXPECT_TRUE(m.seeks.empty());
+    ASSERT_EQ(m.reverseSeeks.size(), 1u);
+    EXPECT_EQ(m.reverseSeeks[0].time, 10 * kFrame);
+    ASSERT_EQ(in.seeks.size(), 1u);
+    EXPECT_EQ(in.seeks[0].start, 3'000'000 * kSecond);
+    EXPECT_EQ(in.seeks[0].stop, 4'000'000 * kSecond);
+
+    EXPECT_EQ(m.EndOfStream(), S_OK);
+    EXPECT_EQ(m.videoScans, 1);
+    ASSERT_EQ(in.seeks.size(), 2u);
+    EXPECT_EQ(in.seeks[1].start, 1'000'000 * kSecond);
+    EXPECT_FALSE(in.seeks[1].restart);
+    m.videoScanAnswer = VFW_E_NOT_FOUND;
+    EXPECT_EQ(m.EndOfStream(), S_FALSE);
+    EXPECT_EQ(in.seeks.size(), 2u);
+}
+
 // A host's index: the scan runs from the target picture's bytes (and finds
 // its group there), the current entry is the group's random-access
 // picture; reverse play steps back a group per end of input and ends when
