@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "tests/platform/host/TempFile.h"
@@ -154,17 +155,6 @@ std::vector<Frame> ReadFrames(const std::string& name) {
     return out;
 }
 
-int64_t BaseTime(const std::string& name) {
-    std::optional<int64_t> video;
-    std::optional<int64_t> audio;
-    for (const ProbePacket& p : ReadProbe(name)) {
-        if (!p.pts) continue;
-        std::optional<int64_t>& first = p.type == "video" ? video : audio;
-        if (!first || *p.pts < *first) first = p.pts;
-    }
-    return std::max(video.value_or(0), audio.value_or(0));
-}
-
 std::vector<ProbePacket> ReadProbe(const std::string& name) {
     std::ifstream in(TestData::Path(name + ".probe.csv"));
     std::vector<ProbePacket> out;
@@ -177,9 +167,18 @@ std::vector<ProbePacket> ReadProbe(const std::string& name) {
         p.index = std::stoi(f[2]);
         p.pts = Number(f[3]);
         p.pos = Number(f[10]);
+        if (f[8] != "N/A") p.durationSeconds = std::stod(f[8]);
         out.push_back(p);
     }
     return out;
+}
+
+double LongestStreamSeconds(const std::string& name) {
+    std::map<int, double> seconds;
+    for (const ProbePacket& p : ReadProbe(name)) seconds[p.index] += p.durationSeconds.value_or(0.0);
+    double longest = 0;
+    for (const auto& [index, sum] : seconds) longest = std::max(longest, sum);
+    return longest;
 }
 
 int OracleIndex(const std::string& name, Container container, uint32_t streamId, uint32_t substreamId) {

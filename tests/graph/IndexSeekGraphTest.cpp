@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/graph/GraphSupport.h"
+#include "tests/support/ProbeFrames.h"
 #include "tests/support/TestData.h"
 #include "tools/dmxgraph/GraphRun.h"
 
@@ -189,7 +190,7 @@ TEST_P(IndexSeekTable, StartsAtTheGroupAndFrameOfTheTarget) {
     ASSERT_FALSE(decode.empty());
     std::stable_sort(decode.begin(), decode.end(),
                      [](const GraphTest::Frame& a, const GraphTest::Frame& b) { return a.coded < b.coded; });
-    const int64_t base = bare ? *decode.front().bestEffort : GraphTest::BaseTime(c.name);
+    const int64_t base = bare ? *decode.front().bestEffort : TestData::BaseTime(c.name);
     std::vector<GraphTest::ProbePacket> audio;
     for (const GraphTest::ProbePacket& p : GraphTest::ReadProbe(c.name)) {
         if (p.type == "audio" && p.pts) audio.push_back(p);

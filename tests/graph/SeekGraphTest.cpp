@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/graph/GraphSupport.h"
+#include "tests/support/ProbeFrames.h"
 #include "tests/support/TestData.h"
 #include "tools/dmxgraph/GraphRun.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int64_t kSecond = 10'000'000;
 
-using GraphTest::BaseTime;
+using TestData::BaseTime;
 using GraphTest::Frame;
 using GraphTest::PinOf;
 using GraphTest::ReadFrames;
