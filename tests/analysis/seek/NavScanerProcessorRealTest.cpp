@@ -20,12 +20,33 @@ using VideoSeek::kNone;
 using VideoSeek::Oracle;
 using VideoSeek::ScanSource;
 
+enum class Codec { Mpeg, H264, Mpeg4, H263 };
+
 struct RealCase {
     const char* name;
-    bool h264;
+    Codec codec;
     uint8_t sliceTest;
 };
 void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name << " slice test " << int{c.sliceTest}; }
+
+bool IsMpeg4Lead(uint8_t code) { return code == 0xB0 || code == 0xB5 || code <= 0x1F; }
+
+// ffprobe's frame table read as the codec's calculator reads the stream:
+// MPEG-4 lists no picture with the group before, and its pictures start at
+// the video object layer, not at the visual object headers before it that
+// open ffprobe's packet.
+Oracle OracleFor(const RealCase& c) {
+    Oracle o(c.name, c.codec == Codec::H264);
+    if (c.codec == Codec::Mpeg4) {
+        o.listsPrevious = false;
+        o.SkipLeading(TestData::ReadFile(c.name), IsMpeg4Lead);
+    }
+    if (c.codec == Codec::H263) o.KeysFromH263(TestData::ReadFile(c.name));
+    return o;
+}
+
+// Only MPEG video's first group starts at byte 0 whatever lies before it.
+bool FirstAtZero(const RealCase& c) { return c.codec == Codec::Mpeg; }
 
 std::vector<std::pair<int64_t, int64_t>> List(const DMX::SRSeekResult& r) {
     std::vector<std::pair<int64_t, int64_t>> list;
@@ -63,7 +84,7 @@ class ScanProcessorReal : public testing::TestWithParam<RealCase> {};
 
 TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
     const RealCase& c = GetParam();
-    const Oracle o(c.name, c.h264);
+    const Oracle o = OracleFor(c);
     ASSERT_GE(o.groups.size(), 1u);
     ScanSource source(c.name);
     ASSERT_NE(source.Leader(), nullptr);
@@ -87,11 +108,20 @@ TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
         ASSERT_EQ(source.Seek(target), S_OK);
         EXPECT_EQ(source.Settings().seekMethod, method);
         if (source.Multiplex()) {
-            ExpectLeader(source, o, o.AtTime(std::max(pts, start)), !c.h264);
+            ExpectLeader(source, o, o.AtTime(std::max(pts, start)), FirstAtZero(c));
         } else {
-            // A bare stream seeks by position at the target's byte form.
+            // A bare stream seeks by position: the group at the target's
+            // byte form, the picture its frame form gives in that group; a
+            // byte target, the last picture starting at or before it.
             ASSERT_EQ(method, DMX::NavSeekMethod_Position);
-            ExpectLeader(source, o, o.AtByte(target.bytePosition), !c.h264);
+            ExpectLeader(source, o, o.AtFrameByPosition(target.bytePosition, target.frameNumber, target.bytesPerFrame),
+                         FirstAtZero(c));
+            DMX::NavSeekPosition byte;
+            byte.unit = DMX::NavTimeUnit_Byte;
+            byte.bytePosition = target.bytePosition;
+            byte.ConvertUnits(source.Leader()->GetFrameDuration(), source.Settings().bitRate);
+            ASSERT_EQ(source.Seek(byte), S_OK);
+            ExpectLeader(source, o, o.AtByte(byte.bytePosition), FirstAtZero(c));
         }
     }
 }
@@ -100,19 +130,22 @@ TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
 // one twice, then the start of the file stops it; the method stays.
 TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
     const RealCase& c = GetParam();
-    const Oracle o(c.name, c.h264);
+    const Oracle o = OracleFor(c);
     ScanSource source(c.name);
     ASSERT_NE(source.Leader(), nullptr);
     source.Settings().h264SliceTest = c.sliceTest;
     const uint32_t method = source.Settings().seekMethod;
     const int n = static_cast<int>(o.groups.size());
     const DMX::SRSeekResult& r = source.Leader()->seekResult;
-    ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts)), S_OK);
+    // A bare stream seeks by position at the target's byte form, which only
+    // past the end surely lies in the last group.
+    const int64_t beyond = source.Multiplex() ? 0 : 100'000'000;
+    ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts + beyond)), S_OK);
     // A program stream's groups start at PES packets ffprobe does not give:
     // there each step must start before the last.
     const auto groupStart = [&](int k) {
         if (!o.positionsKnown) return kNone;
-        return k == 0 && !c.h264 ? 0 : o.GroupStart(k);
+        return k == 0 && FirstAtZero(c) ? 0 : o.GroupStart(k);
     };
     if (o.positionsKnown) {
         EXPECT_EQ(r.groupStartPosition, groupStart(n - 1));
@@ -127,14 +160,16 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
         }
         before = r.groupStartPosition;
     } else {
-        // Each step starts before the last, down to byte 0.
+        // Each step starts before the last, down to the first group.
+        const int64_t first = FirstAtZero(c) ? 0 : o.GroupStart(0);
+        ASSERT_NE(first, kNone);
         int steps = 0;
-        for (; steps < n && before != 0; ++steps) {
+        for (; steps < n && before != first; ++steps) {
             ASSERT_EQ(source.Step(), S_OK);
             EXPECT_LT(r.groupStartPosition, before);
             before = r.groupStartPosition;
         }
-        EXPECT_EQ(before, 0);
+        EXPECT_EQ(before, first);
         EXPECT_GE(steps, n - 2);
     }
     ASSERT_EQ(source.Step(), S_OK);
@@ -152,7 +187,7 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
 // where earlier steps had got to.
 TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
     const RealCase& c = GetParam();
-    const Oracle o(c.name, c.h264);
+    const Oracle o = OracleFor(c);
     const int n = static_cast<int>(o.groups.size());
     if (n < 3) GTEST_SKIP() << "needs three groups";
     ScanSource source(c.name);
@@ -170,9 +205,14 @@ TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorReal,
-                         testing::Values(RealCase{"mpeg2_mp2_30s.ts", false, 1}, RealCase{"mpeg2_mp2_30s.vob", false, 1},
-                                         RealCase{"mpeg1_mp2.mpg", false, 1}, RealCase{"h264_aac_30s.ts", true, 1},
-                                         RealCase{"h264_aac.ts", true, 1}, RealCase{"h263_cif.h263", false, 1}));
+                         testing::Values(RealCase{"mpeg2_mp2_30s.ts", Codec::Mpeg, 1},
+                                         RealCase{"mpeg2_mp2_30s.vob", Codec::Mpeg, 1},
+                                         RealCase{"mpeg1_mp2.mpg", Codec::Mpeg, 1},
+                                         RealCase{"h264_aac_30s.ts", Codec::H264, 1},
+                                         RealCase{"h264_aac.ts", Codec::H264, 1},
+                                         RealCase{"h263_cif.h263", Codec::H263, 1},
+                                         RealCase{"mpeg4_bf2.m4v", Codec::Mpeg4, 1},
+                                         RealCase{"mpeg4_mp2.vob", Codec::Mpeg4, 1}));
 
 }  // namespace
 
@@ -259,7 +299,8 @@ TEST_P(ScanProcessorDiscontinuity, ATimeSeekFallsBackToThePositionResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorDiscontinuity,
-                         testing::Values(RealCase{"mpeg2_mp2_disc.ts", false, 1}, RealCase{"h264_aac_disc.ts", true, 1}));
+                         testing::Values(RealCase{"mpeg2_mp2_disc.ts", Codec::Mpeg, 1},
+                                         RealCase{"h264_aac_disc.ts", Codec::H264, 1}));
 
 }  // namespace
 
