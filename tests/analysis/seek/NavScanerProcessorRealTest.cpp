@@ -252,6 +252,33 @@ TEST_P(ScanProcessorFollowers, RestartAtTheLastPacketAtOrBeforeTheTargetTime) {
     }
 }
 
+// Without video the first stream leads: SMPTE 302M audio, known by its PES
+// packets, restarts at its last packet whose time is at or before the
+// target time.
+TEST(ScanProcessorNoVideo, TheOneStreamLeadsFromItsLastPacketAtOrBeforeTheTarget) {
+    const char* name = "s302m.ts";
+    ScanSource source(name);
+    ASSERT_EQ(source.Leader(), nullptr);
+    const std::vector<DMX::SRStream*> streams = source.Streams();
+    ASSERT_EQ(streams.size(), 1u);
+    const DMX::SRStream* only = streams.front();
+    const std::vector<PesScan::Packet> packets = PesScan::ProbePackets(name, 0);
+    ASSERT_GT(packets.size(), 10u);
+    ASSERT_NE(only->program, nullptr);
+    const int64_t start = only->program->startTime;
+    ASSERT_EQ(start, packets.front().time);
+    const int64_t span = packets.back().time - start;
+    for (const int64_t t : {int64_t{0}, span / 3, span / 2 + 10'000, span - 1, span}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(source.Seek(source.AtTime(t)), S_OK);
+        int64_t expected = packets.front().position;
+        for (const PesScan::Packet& p : packets) {
+            if (p.time <= start + t) expected = std::max(expected, p.position);
+        }
+        EXPECT_EQ(only->seekResult.startPosition, expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorFollowers,
                          testing::Values(FollowCase{"mpeg2_mp2_30s.ts", 1},
                                          FollowCase{"mpeg2_mp2_30s.vob", 1}));
