@@ -377,6 +377,25 @@ TEST_P(ScanProcessorTimeCodes, TheEstimateChoosesTimeCodesAndTheEndsHold) {
     EXPECT_EQ(r.groupStartPosition, o.GroupStart(static_cast<int>(o.groups.size()) - 1));
 }
 
+// Between the ends too: the group whose time code holds first GOP time + T,
+// the picture shown at T, every picture of the file and half-way between
+// two, land on ffprobe's pictures (read in the stream's own time base).
+TEST_P(ScanProcessorTimeCodes, EveryPictureLandsOnFfprobesFrame) {
+    const char* name = GetParam();
+    const Oracle o(name, false);
+    ScanSource source(name);
+    const int count = static_cast<int>(o.decode.size());
+    for (int d = 0; d < count; ++d) {
+        for (const int64_t offset : {int64_t{0}, VideoSeek::kFrame / 2}) {
+            SCOPED_TRACE(testing::Message() << "display " << d << " + " << offset);
+            const int64_t t = d * VideoSeek::kFrame + offset;
+            ASSERT_EQ(source.Seek(source.AtTime(t)), S_OK);
+            EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_TimeCodes);
+            ExpectLeader(source, o, o.AtTime(o.firstPts + t), true);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorTimeCodes,
                          testing::Values("mpeg2_g12_bf2.m2v", "mpeg2_timecode_10s.m2v"));
 
