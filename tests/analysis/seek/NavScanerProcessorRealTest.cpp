@@ -218,6 +218,45 @@ INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorReal,
 
 namespace {
 
+// With the slice test off only IDR slices start a group; the H.264 stream
+// has one IDR picture, its first: every seek backs up to it and lists every
+// picture from there up to the end of the file's one group, the target
+// picture still the one ffprobe shows at the time; a reverse step finds no
+// group before it.
+TEST(ScanProcessorH264SliceTestOff, EverySeekBacksUpToTheIdr) {
+    const char* name = "h264_aac_30s.ts";
+    const Oracle o(name, true);
+    ScanSource source(name);
+    ASSERT_NE(source.Leader(), nullptr);
+    source.Settings().h264SliceTest = 0;
+    const DMX::SRSeekResult& r = source.Leader()->seekResult;
+    const int64_t idr = o.GroupStart(0);
+    const int last = static_cast<int>(o.groups.size()) - 1;
+    ASSERT_GT(last, 8);
+    for (const int64_t pts : {o.firstPts, o.decode[o.groups[3].front()].pts,
+                              o.decode[o.DisplayOrder(5)[6]].pts + VideoSeek::kFrame / 2,
+                              o.decode[o.DisplayOrder(last).back()].pts}) {
+        SCOPED_TRACE(pts);
+        ASSERT_EQ(source.Seek(source.AtTime(pts - source.ProgramStart())), S_OK);
+        EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Timestamps);
+        const VideoSeek::Frame& target = o.decode[o.AtTime(pts)];
+        EXPECT_EQ(r.targetPosition, target.pos);
+        EXPECT_EQ(r.targetTime, target.pts);
+        EXPECT_EQ(r.startPosition, idr);
+        EXPECT_EQ(r.groupStartPosition, idr);
+        const auto list = List(r);
+        ASSERT_EQ(list.size(), o.decode.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].first, o.decode[i].pos) << i;
+        }
+    }
+    ASSERT_EQ(source.Step(), S_OK);
+    EXPECT_EQ(r.groupStartPosition, idr);
+    EXPECT_EQ(r.stepping, 1);
+    EXPECT_EQ(source.Step(), VFW_E_NOT_FOUND);
+    EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Timestamps);
+}
+
 struct FollowCase {
     const char* name;
     int audioIndex;  // ffprobe's index of the stream checked
