@@ -41,7 +41,6 @@ Oracle OracleFor(const RealCase& c) {
         o.listsPrevious = false;
         o.SkipLeading(TestData::ReadFile(c.name), IsMpeg4Lead);
     }
-    if (c.codec == Codec::H263) o.KeysFromH263(TestData::ReadFile(c.name));
     return o;
 }
 
@@ -114,7 +113,9 @@ TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
             // byte form, the picture its frame form gives in that group; a
             // byte target, the last picture starting at or before it.
             ASSERT_EQ(method, DMX::NavSeekMethod_Position);
-            ExpectLeader(source, o, o.AtFrameByPosition(target.bytePosition, target.frameNumber, target.bytesPerFrame),
+            ExpectLeader(source, o,
+                         o.AtFrameByPosition(target.bytePosition, target.frameNumber, target.bytesPerFrame,
+                                             FirstAtZero(c)),
                          FirstAtZero(c));
             DMX::NavSeekPosition byte;
             byte.unit = DMX::NavTimeUnit_Byte;
@@ -341,6 +342,7 @@ void ExpectSameResult(const DMX::SRSeekResult& r, const DMX::SRSeekResult& e) {
 // later seeks stay by position.
 TEST_P(ScanProcessorDiscontinuity, ATimeSeekFallsBackToThePositionResult) {
     const RealCase& c = GetParam();
+    const Oracle o = OracleFor(c);
     ScanSource source(c.name);
     ScanSource byPosition(c.name);
     ASSERT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Timestamps);
@@ -353,6 +355,9 @@ TEST_P(ScanProcessorDiscontinuity, ATimeSeekFallsBackToThePositionResult) {
         EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Position);
         ASSERT_EQ(byPosition.Seek(target), S_OK);
         ExpectSameResult(source.Leader()->seekResult, byPosition.Leader()->seekResult);
+        ExpectLeader(source, o,
+                     o.AtFrameByPosition(target.bytePosition, target.frameNumber, target.bytesPerFrame, FirstAtZero(c)),
+                     FirstAtZero(c));
     }
     // Always-PTS navigation with usable timestamps: the seek searches by
     // time first, falls back the same way, and leaves the method at 1.

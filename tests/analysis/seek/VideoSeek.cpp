@@ -101,19 +101,6 @@ void Oracle::SkipLeading(const std::vector<uint8_t>& bytes, bool (*skipped)(uint
     }
 }
 
-void Oracle::KeysFromH263(const std::vector<uint8_t>& bytes) {
-    int64_t previous = kNone;
-    int64_t wraps = 0;
-    for (Frame& frame : decode) {
-        if (frame.pos == kNone || frame.pos + 4 > static_cast<int64_t>(bytes.size())) continue;
-        const size_t at = static_cast<size_t>(frame.pos);
-        const int64_t tr = ((bytes[at + 2] & 3) << 6) | (bytes[at + 3] >> 2);
-        if (previous != kNone && tr < previous) wraps += 256;
-        previous = tr;
-        frame.key = tr + wraps;
-    }
-}
-
 int Oracle::GroupOf(int index) const {
     for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
         if (index <= groups[g].back()) {
@@ -160,20 +147,14 @@ int Oracle::AtByte(int64_t b) const {
     return found;
 }
 
-int Oracle::AtFrameByPosition(int64_t bytePosition, int64_t frameNumber, int64_t bytesPerFrame) const {
+int Oracle::AtFrameByPosition(int64_t bytePosition, int64_t frameNumber, int64_t bytesPerFrame,
+                              bool firstAtZero) const {
     const int g = GroupOf(AtByte(bytePosition));
     const std::vector<int> order = DisplayOrder(g);
-    const int64_t groupFrame = bytesPerFrame != 0 ? GroupStart(g) / bytesPerFrame : 0;
-    int64_t k = std::clamp<int64_t>(frameNumber - groupFrame, 0, static_cast<int64_t>(order.size()) - 1);
-    if (decode[order.front()].key == kNone) return order[static_cast<size_t>(k)];
-    int64_t minKey = kNone;
-    for (int i : order) minKey = std::min(minKey, decode[i].key);
-    for (; k >= 0; --k) {
-        for (int i : order) {
-            if (decode[i].key == minKey + k) return i;
-        }
-    }
-    return groups[g].front();
+    const int64_t start = g == 0 && firstAtZero ? 0 : GroupStart(g);
+    const int64_t groupFrame = bytesPerFrame != 0 ? start / bytesPerFrame : 0;
+    const int64_t k = std::clamp<int64_t>(frameNumber - groupFrame, 0, static_cast<int64_t>(order.size()) - 1);
+    return order[static_cast<size_t>(k)];
 }
 
 bool Oracle::NeedsPrevious(int index) const {

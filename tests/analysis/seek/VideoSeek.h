@@ -33,9 +33,6 @@ struct Frame {
     // Where the picture's decoding starts: pos, or the first header inside
     // ffprobe's packet that the stream's pictures start at (SkipLeading).
     int64_t start = kNone;
-    // The display key the codec's picture model gives (kNone: keys follow
-    // the display order one by one).
-    int64_t key = kNone;
 };
 
 // ffprobe's frames of NAME.frames.csv, cut into groups at the I frames in
@@ -59,10 +56,6 @@ struct Oracle {
     // video object layer): each frame's start moves past the start codes
     // skipped tells of at the head of its packet in bytes (the file).
     void SkipLeading(const std::vector<uint8_t>& bytes, bool (*skipped)(uint8_t code));
-    // A bare H.263 stream's keys: each picture's temporal reference (at the
-    // head of ffprobe's packet), unwrapped; they skip where the picture
-    // rate is below the reference clock's.
-    void KeysFromH263(const std::vector<uint8_t>& bytes);
 
     int GroupOf(int index) const;
     // Decode index of the frame a time seek lands on: the picture whose
@@ -75,10 +68,10 @@ struct Oracle {
     int AtByte(int64_t b) const;
     // A time or frame target sought by position: the group AtByte takes for
     // the target's byte form, then the picture shown frameNumber - (group
-    // start / bytesPerFrame) pictures into it, clamped to the group: the
-    // picture whose key lies that far above the group's smallest, else the
-    // nearest such offset below it, else the group's first in decode order.
-    int AtFrameByPosition(int64_t bytePosition, int64_t frameNumber, int64_t bytesPerFrame) const;
+    // start / bytesPerFrame) pictures into it, clamped to the group.
+    // firstAtZero: the calculator starts the first group at byte 0 (MPEG
+    // video), which moves its frame estimate.
+    int AtFrameByPosition(int64_t bytePosition, int64_t frameNumber, int64_t bytesPerFrame, bool firstAtZero) const;
     // Decode indices of a group in display order.
     std::vector<int> DisplayOrder(int group) const;
     int64_t GroupStart(int group) const { return decode[groups[group].front()].pos; }
