@@ -47,6 +47,16 @@ Oracle OracleFor(const RealCase& c) {
 // Only MPEG video's first group starts at byte 0 whatever lies before it.
 bool FirstAtZero(const RealCase& c) { return c.codec == Codec::Mpeg; }
 
+// A byte target with its other forms at the leader's frame duration and the
+// source's bit rate.
+DMX::NavSeekPosition AtByte(ScanSource& source, int64_t position) {
+    DMX::NavSeekPosition target;
+    target.unit = DMX::NavTimeUnit_Byte;
+    target.bytePosition = position;
+    target.ConvertUnits(source.Leader()->GetFrameDuration(), source.Settings().bitRate);
+    return target;
+}
+
 std::vector<std::pair<int64_t, int64_t>> List(const DMX::SRSeekResult& r) {
     std::vector<std::pair<int64_t, int64_t>> list;
     for (const DMX::Naw_SEEK_POSITION& p : r.seekPositions) list.emplace_back(p.position, p.time);
@@ -117,12 +127,8 @@ TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
                          o.AtFrameByPosition(target.bytePosition, target.frameNumber, target.bytesPerFrame,
                                              FirstAtZero(c)),
                          FirstAtZero(c));
-            DMX::NavSeekPosition byte;
-            byte.unit = DMX::NavTimeUnit_Byte;
-            byte.bytePosition = target.bytePosition;
-            byte.ConvertUnits(source.Leader()->GetFrameDuration(), source.Settings().bitRate);
-            ASSERT_EQ(source.Seek(byte), S_OK);
-            ExpectLeader(source, o, o.AtByte(byte.bytePosition), FirstAtZero(c));
+            ASSERT_EQ(source.Seek(AtByte(source, target.bytePosition)), S_OK);
+            ExpectLeader(source, o, o.AtByte(target.bytePosition), FirstAtZero(c));
         }
     }
 }
@@ -195,8 +201,11 @@ TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
     source.Settings().h264SliceTest = c.sliceTest;
     ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts)), S_OK);
     ASSERT_EQ(source.Step(), S_OK);
-    const int64_t start = source.Multiplex() ? source.ProgramStart() : o.firstPts;
-    const DMX::NavSeekPosition target = source.AtTime(o.decode[o.groups[2].front()].pts - start);
+    // A bare stream's time target lies where its byte form falls: group 2
+    // is sought by its first byte there.
+    const DMX::NavSeekPosition target = source.Multiplex()
+                                            ? source.AtTime(o.decode[o.groups[2].front()].pts - source.ProgramStart())
+                                            : AtByte(source, o.GroupStart(2));
     ASSERT_EQ(source.Seek(target), S_OK);
     const int64_t groupTwo = source.Leader()->seekResult.groupStartPosition;
     ASSERT_EQ(source.Step(), S_OK);
