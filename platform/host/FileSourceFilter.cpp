@@ -297,6 +297,17 @@ FileSourceFilter::Counters FileSourceFilter::GetCounters() {
     return counters_;
 }
 
+void FileSourceFilter::MarkReads() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    span_ = Span();
+    spanWindows_.clear();
+}
+
+FileSourceFilter::Span FileSourceFilter::GetSpan() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return span_;
+}
+
 bool FileSourceFilter::WaitOrFlush(DWORD milliseconds) {
     std::unique_lock<std::mutex> lock(stateMutex_);
     return !stateChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return flushing_; });
@@ -367,6 +378,9 @@ HRESULT FileSourceFilter::ReadAt(LONGLONG position, LONG length, BYTE* buffer, L
         std::lock_guard<std::mutex> lock(stateMutex_);
         counters_.bytesDelivered += read;
         if (windows_.emplace(position, length).second) ++counters_.distinctWindows;
+        ++span_.reads;
+        span_.bytes += read;
+        if (spanWindows_.emplace(position, length).second) ++span_.distinctWindows;
     }
     return *got == length ? S_OK : S_FALSE;
 }

@@ -64,6 +64,15 @@ public:
         int distinctWindows = 0;
     };
     Counters GetCounters();
+    // The reads since the last MarkReads (every kind): what one step of a
+    // test, a seek say, read from the source.
+    struct Span {
+        int reads = 0;
+        LONGLONG bytes = 0;
+        int distinctWindows = 0;
+    };
+    void MarkReads();
+    Span GetSpan();
 
 private:
     class OutputPin;
@@ -97,6 +106,8 @@ private:
     std::deque<Pending> requests_;
     Counters counters_;
     std::set<std::pair<LONGLONG, LONG>> windows_;
+    Span span_;
+    std::set<std::pair<LONGLONG, LONG>> spanWindows_;
 };
 
 }  // namespace Host
