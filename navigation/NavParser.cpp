@@ -79,6 +79,7 @@ HRESULT NavParser::Open(const InputStreamReader& source, SPL::ParserProcessorBas
     loop_ = std::move(owned);
     reader_ = std::move(reader);
     carried_ = 0;
+    readSize_ = kReadSize;
     discontinuity_ = false;
     ended_ = false;
     buffer_.Clear();
@@ -102,6 +103,8 @@ void NavParser::SetBuffered(bool buffered) {
     carried_ = 0;
     if (loop_ != nullptr) loop_->Close();
 }
+
+void NavParser::SetReadSize(uint32_t size) { readSize_ = std::clamp(size, kSmallestRead, kReadSize); }
 
 int64_t NavParser::GetPosition() const { return reader_ != nullptr ? reader_->GetPosition() : TimeLine::kNone; }
 
@@ -152,7 +155,7 @@ HRESULT NavParser::ParseNext() {
     const int64_t remaining = reader_->GetAvailableLength() - reader_->GetPosition();
     if (remaining <= 0) return EndOfData();
     uint32_t count = 0;
-    const HRESULT read = reader_->Read(buffer_, static_cast<uint32_t>(std::min<int64_t>(remaining, kReadSize)), &count);
+    const HRESULT read = reader_->Read(buffer_, static_cast<uint32_t>(std::min<int64_t>(remaining, readSize_)), &count);
     if (FAILED(read)) return read;
     if (count == 0) return EndOfData();
 

@@ -19,6 +19,24 @@ namespace {
 // scan for ever; a real one drops it at most twice (2 -> 1 -> 0).
 constexpr int kMaxRestarts = 8;
 
+// A pass's first read: a search's probe or a group walk's step usually
+// finds its unit within a few packets of the range's start; each further
+// read of the pass doubles up to the parser's full read.
+constexpr uint32_t kFirstPassRead = 0x4000;
+// Gives the parser its full read size back when a scan ends: the analysis
+// and the indexing pass share it.
+struct FullReadsAfter {
+    NavParser* parser;
+    ~FullReadsAfter() { parser->SetReadSize(NavParser::kReadSize); }
+};
+
+// Sets the parser's next read to the pass's grown size, then doubles it for
+// the read after, up to the parser's full read.
+void SetNextRead(NavParser* parser, uint32_t& grown) {
+    parser->SetReadSize(grown);
+    grown = std::min<uint32_t>(grown * 2, NavParser::kReadSize);
+}
+
 NavScanerCalculator* CalculatorOf(SRStream* stream) { return stream->GetCalculator(); }
 
 }  // namespace
@@ -43,6 +61,7 @@ void NavScanerProcessor::Unsubscribe(const Streams& streams) {
 
 HRESULT NavScanerProcessor::Seek(const NavSeekPosition& target) {
     CAutoLock lock(&lock_);
+    const FullReadsAfter reads{parser_};
     SRRootSettings& settings = root_->Settings();
     const bool byTimestamps = settings.alwaysPTSNavigation != 0 && settings.timestampsUsable != 0;
     if (byTimestamps) settings.seekMethod = NavSeekMethod_Timestamps;
@@ -64,6 +83,7 @@ HRESULT NavScanerProcessor::Seek(const NavSeekPosition& target) {
 
 HRESULT NavScanerProcessor::ScanVideoStreams() {
     CAutoLock lock(&lock_);
+    const FullReadsAfter reads{parser_};
     root_->Settings().nextGroupStepping = 1;
     Streams all;
     root_->GetStreams(all);
@@ -161,7 +181,9 @@ HRESULT NavScanerProcessor::ParseLeaderRange(const Streams& streams, SRStream* m
     HRESULT r = BeginParse(streams, start);
     if (FAILED(r)) return r;
     int64_t mark = start;
+    uint32_t grown = kFirstPassRead;
     for (;;) {
+        SetNextRead(parser_, grown);
         r = parser_->ParseNext();
         if (FAILED(r)) return r;
         if (Method() != method) return S_FALSE;
@@ -219,7 +241,9 @@ HRESULT NavScanerProcessor::ParseFollowerRange(const Streams& streams, SRStream*
     HRESULT r = BeginParse(streams, start);
     if (FAILED(r)) return r;
     int64_t mark = start;
+    uint32_t grown = kFirstPassRead;
     for (;;) {
+        SetNextRead(parser_, grown);
         r = parser_->ParseNext();
         if (FAILED(r)) return r;
         if (r != S_OK) break;

@@ -131,6 +131,34 @@ TEST_F(NavParserPumpTest, ReadsAtMost64KiBAndPresentsCarriedBytesAgain) {
     EXPECT_EQ(parser_.GetCarriedBytes(), 10u);
 }
 
+// A smaller read size holds for the following reads, kept within 4 KiB
+// and 64 KiB; a new open reads 64 KiB again.
+TEST_F(NavParserPumpTest, ReadSizeLimitsTheNextReadsWithinItsBounds) {
+    Open(150000);
+    struct Case {
+        uint32_t asked;
+        int32_t read;
+    };
+    int64_t position = 0;
+    for (const Case c : {Case{16384, 16384}, Case{100, 4096}, Case{1u << 20, 65536}, Case{5000, 5000}}) {
+        parser_.SetReadSize(c.asked);
+        EXPECT_EQ(parser_.GetReadSize(), static_cast<uint32_t>(c.read)) << c.asked;
+        ASSERT_EQ(parser_.ParseNext(), S_OK);
+        ASSERT_FALSE(loop_->calls.empty());
+        EXPECT_EQ(loop_->calls.back().position, static_cast<uint64_t>(position)) << c.asked;
+        EXPECT_EQ(loop_->calls.back().size, c.read) << c.asked;
+        position += c.read;
+        EXPECT_EQ(parser_.GetPosition(), position);
+    }
+    loop_ = new ScriptedLoop;
+    ASSERT_EQ(parser_.Open(DMX::InputStreamReader(reader_), loop_), S_OK);
+    parser_.SetBuffered(true);
+    parser_.SetPosition(0);
+    EXPECT_EQ(parser_.GetReadSize(), NavParser::kReadSize);
+    ASSERT_EQ(parser_.ParseNext(), S_OK);
+    EXPECT_EQ(loop_->calls.back().size, 65536);
+}
+
 // A source whose length is not a multiple of the read size: the bytes kept
 // back from the last read reach the end of input once, at their position.
 TEST_F(NavParserPumpTest, TheLastKeptBytesEndThePass) {
