@@ -19,7 +19,7 @@ namespace {
 // scan for ever; a real one drops it at most twice (2 -> 1 -> 0).
 constexpr int kMaxRestarts = 8;
 
-// A pass's first read: a search's probe or a group walk's step usually
+// A seek pass's first read: a search's probe or a group walk's step usually
 // finds its unit within a few packets of the range's start; each further
 // read of the pass doubles up to the parser's full read.
 constexpr uint32_t kFirstPassRead = 0x4000;
@@ -30,11 +30,44 @@ struct FullReadsAfter {
     ~FullReadsAfter() { parser->SetReadSize(NavParser::kReadSize); }
 };
 
-// Sets the parser's next read to the pass's grown size, then doubles it for
-// the read after, up to the parser's full read.
-void SetNextRead(NavParser* parser, uint32_t& grown) {
-    parser->SetReadSize(grown);
-    grown = std::min<uint32_t>(grown * 2, NavParser::kReadSize);
+// A range with an end is read to a little past it; beyond it the last
+// unit's header is still incomplete, so the reads start small again.
+constexpr uint32_t kEndSlack = 0x1000;
+
+// The read sizes of one pass: from first, doubling up to the parser's full
+// read; with an end, no read reaches more than the slack past it, and the
+// first read past it is the slack, doubling again.
+class PassReads {
+public:
+    PassReads(uint32_t first, int64_t end) : grown_(first), end_(end) {}
+    void SetNext(NavParser* parser) {
+        uint32_t size = grown_;
+        const int64_t position = parser->GetPosition();
+        if (end_ != NavScanerProcessor::kNone && position != NavScanerProcessor::kNone) {
+            if (position < end_) {
+                size = static_cast<uint32_t>(std::min<int64_t>(end_ - position + kEndSlack, grown_));
+            } else if (!past_) {
+                past_ = true;
+                size = kEndSlack;
+                grown_ = kEndSlack;
+            }
+        }
+        parser->SetReadSize(size);
+        grown_ = std::min<uint32_t>(grown_ * 2, NavParser::kReadSize);
+    }
+
+private:
+    uint32_t grown_;
+    const int64_t end_;
+    bool past_ = false;
+};
+
+// A seek's pass reads small at first and stops near its end. Reverse steps
+// keep whole reads throughout: with smaller ones their walk back has been
+// seen to skip a group.
+PassReads ReadsOfPass(const SRRootSettings& settings, int64_t end) {
+    if (settings.nextGroupStepping != 0) return PassReads(NavParser::kReadSize, NavScanerProcessor::kNone);
+    return PassReads(kFirstPassRead, end);
 }
 
 NavScanerCalculator* CalculatorOf(SRStream* stream) { return stream->GetCalculator(); }
@@ -181,9 +214,9 @@ HRESULT NavScanerProcessor::ParseLeaderRange(const Streams& streams, SRStream* m
     HRESULT r = BeginParse(streams, start);
     if (FAILED(r)) return r;
     int64_t mark = start;
-    uint32_t grown = kFirstPassRead;
+    PassReads reads = ReadsOfPass(root_->Settings(), end);
     for (;;) {
-        SetNextRead(parser_, grown);
+        reads.SetNext(parser_);
         r = parser_->ParseNext();
         if (FAILED(r)) return r;
         if (Method() != method) return S_FALSE;
@@ -241,9 +274,9 @@ HRESULT NavScanerProcessor::ParseFollowerRange(const Streams& streams, SRStream*
     HRESULT r = BeginParse(streams, start);
     if (FAILED(r)) return r;
     int64_t mark = start;
-    uint32_t grown = kFirstPassRead;
+    PassReads reads = ReadsOfPass(root_->Settings(), end);
     for (;;) {
-        SetNextRead(parser_, grown);
+        reads.SetNext(parser_);
         r = parser_->ParseNext();
         if (FAILED(r)) return r;
         if (r != S_OK) break;
