@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "navigation/InputStreamReader.h"
+#include "navigation/NavReadCache.h"
 #include "navigation/NavParserSubscriber.h"
 #include "parser/framework/BaseNotify.h"
 #include "parser/framework/BufferSequential.h"
@@ -59,6 +60,10 @@ public:
     // usually finds what it wants near a pass's start reads less there.
     void SetReadSize(uint32_t size);
     uint32_t GetReadSize() const { return readSize_; }
+    // On: reads take what recent reads (made while on) hold of their bytes
+    // from memory, and keep what they read. Off (as at open) drops the kept
+    // bytes.
+    void SetReadCache(bool on);
     // Starts a pass at position. S_OK (the subscribers are reset even
     // without a source).
     HRESULT SetPosition(int64_t position);
@@ -78,12 +83,17 @@ private:
     uint32_t KindsOf(SPL::StreamStateHelper* source);
     void OnStreamAdded(SPL::BaseStream* stream);
     HRESULT EndOfData();
+    // The reader's Read of length bytes onto the buffer, through the cache
+    // while it is on (same results and counts).
+    HRESULT Read(uint32_t length, uint32_t* count);
     // The end of a pass for the loops a container runs over its streams' payload.
     void EndEmbeddedLoops();
 
     std::unique_ptr<SPL::ParserProcessorBase> loop_;
     uint32_t carried_ = 0;
     uint32_t readSize_ = kReadSize;
+    bool caching_ = false;
+    NavReadCache cache_;
     std::unique_ptr<InputStreamReader> reader_;
     SPL::BufferSequential buffer_;
     // The next Process does not continue the bytes before it.

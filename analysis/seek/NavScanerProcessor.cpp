@@ -23,11 +23,22 @@ constexpr int kMaxRestarts = 8;
 // finds its unit within a few packets of the range's start; each further
 // read of the pass doubles up to the parser's full read.
 constexpr uint32_t kFirstPassRead = 0x4000;
-// Gives the parser its full read size back when a scan ends: the analysis
-// and the indexing pass share it.
-struct FullReadsAfter {
-    NavParser* parser;
-    ~FullReadsAfter() { parser->SetReadSize(NavParser::kReadSize); }
+// A scan's passes often start inside bytes the one before has just read:
+// the parser's read cache is on for the scan. Afterwards the parser reads
+// in full and uncached again (the analysis and the indexing pass share it),
+// and a later scan reads its bytes afresh.
+class ScanReads {
+public:
+    explicit ScanReads(NavParser* parser) : parser_(parser) { parser_->SetReadCache(true); }
+    ScanReads(const ScanReads&) = delete;
+    ScanReads& operator=(const ScanReads&) = delete;
+    ~ScanReads() {
+        parser_->SetReadSize(NavParser::kReadSize);
+        parser_->SetReadCache(false);
+    }
+
+private:
+    NavParser* parser_;
 };
 
 // A range with an end is read to a little past it; beyond it the last
@@ -94,7 +105,7 @@ void NavScanerProcessor::Unsubscribe(const Streams& streams) {
 
 HRESULT NavScanerProcessor::Seek(const NavSeekPosition& target) {
     CAutoLock lock(&lock_);
-    const FullReadsAfter reads{parser_};
+    const ScanReads reads(parser_);
     SRRootSettings& settings = root_->Settings();
     const bool byTimestamps = settings.alwaysPTSNavigation != 0 && settings.timestampsUsable != 0;
     if (byTimestamps) settings.seekMethod = NavSeekMethod_Timestamps;
@@ -116,7 +127,7 @@ HRESULT NavScanerProcessor::Seek(const NavSeekPosition& target) {
 
 HRESULT NavScanerProcessor::ScanVideoStreams() {
     CAutoLock lock(&lock_);
-    const FullReadsAfter reads{parser_};
+    const ScanReads reads(parser_);
     root_->Settings().nextGroupStepping = 1;
     Streams all;
     root_->GetStreams(all);
