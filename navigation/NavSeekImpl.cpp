@@ -155,8 +155,8 @@ HRESULT STDMETHODCALLTYPE NavSeekImpl::SetPositions(LONGLONG* current, DWORD cur
         startFlags_ = currentFlags;
         stopFlags_ = stopFlags;
         const DWORD timeFlags = AM_SEEKING_SeekToKeyFrame | AM_SEEKING_ReturnTime;
-        const HRESULT hr = UpdatePositions(current, currentFlags & ~static_cast<DWORD>(AM_SEEKING_SeekToKeyFrame),
-                                           stop, stopFlags & ~timeFlags);
+        // A graph moving only the stop passes NoPositioning | ReturnTime for the start.
+        const HRESULT hr = UpdatePositions(current, currentFlags & ~timeFlags, stop, stopFlags & ~timeFlags);
         // The new positions, not the caller's input (an offset when relative).
         CAutoLock lock(CSourceSeeking::m_pLock);
         if ((currentFlags & AM_SEEKING_ReturnTime) != 0 && current != nullptr) {

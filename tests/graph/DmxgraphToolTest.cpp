@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config/SettingsKeyPath.h"
+#include "tests/graph/GraphSupport.h"
 #include "tests/support/ScopedRegistry.h"
 #include "tests/support/TestData.h"
 
@@ -87,6 +88,23 @@ TEST_F(DmxgraphTool, ReportsEveryPinAndWritesItsFiles) {
     const ToolRun counted = Run("\"" + TestData::Path("mpeg2_ac3_lpcm.vob") + "\"");
     ASSERT_EQ(counted.status, 0) << counted.err;
     EXPECT_EQ(counted.out, run.out);
+}
+
+// "Indexing mode" 2 builds the index at connection: the report's duration is
+// then the index's, that of the longest stream (its frames' durations summed),
+// to 0.1 %.
+TEST_F(DmxgraphTool, IndexingReportsTheIndexsDuration) {
+    for (const char* name : {"mpeg2.m2v", "h264_aac.ts", "mpeg4_mp2.vob"}) {
+        SCOPED_TRACE(name);
+        const ToolRun run = Run("\"" + TestData::Path(name) + "\" --setting \"Indexing mode=2\"");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const size_t at = run.out.find("\nduration: ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const double seconds = std::stod(run.out.substr(at + 11));
+        const double expected = GraphTest::LongestStreamSeconds(name);
+        ASSERT_GT(expected, 0);
+        EXPECT_NEAR(seconds, expected, expected * 0.001) << run.out;
+    }
 }
 
 // --analyse opens the source and runs the analysis without a graph: the

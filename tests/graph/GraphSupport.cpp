@@ -1,7 +1,9 @@
 #include "tests/graph/GraphSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/platform/host/TempFile.h"
@@ -134,9 +136,18 @@ std::vector<ProbePacket> ReadProbe(const std::string& name) {
         p.index = std::stoi(f[2]);
         p.pts = Number(f[3]);
         p.pos = Number(f[10]);
+        if (f[8] != "N/A") p.durationSeconds = std::stod(f[8]);
         out.push_back(p);
     }
     return out;
+}
+
+double LongestStreamSeconds(const std::string& name) {
+    std::map<int, double> seconds;
+    for (const ProbePacket& p : ReadProbe(name)) seconds[p.index] += p.durationSeconds.value_or(0.0);
+    double longest = 0;
+    for (const auto& [index, sum] : seconds) longest = std::max(longest, sum);
+    return longest;
 }
 
 int OracleIndex(const std::string& name, Container container, uint32_t streamId, uint32_t substreamId) {

@@ -41,8 +41,13 @@ struct ProbePacket {
     int index = 0;
     std::optional<int64_t> pts;
     std::optional<int64_t> pos;
+    std::optional<double> durationSeconds;
 };
 std::vector<ProbePacket> ReadProbe(const std::string& name);
+
+// The longest of the file's streams by ffprobe's packets: the sum of each
+// stream's packet durations, in seconds (0 when none has durations).
+double LongestStreamSeconds(const std::string& name);
 
 // The stream index ffmpeg gives the pin's stream, -1 when there is none.
 int OracleIndex(const std::string& name, Container container, uint32_t streamId, uint32_t substreamId);

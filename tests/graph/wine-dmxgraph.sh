@@ -44,8 +44,10 @@ for entry in mpeg2_ac3_lpcm.vob mpeg1_mp2.mpg pva_mpeg2_mp2.pva mpeg2_mp2.ts h26
   rm -rf "$out"
 done
 # "Indexing mode" 2 builds the index at connection (no .inx to load): the
-# pins deliver the same bytes as without it.
-for entry in mpeg2.m2v mpeg2_mp2.ts h264_ac3.m2ts audio.ac3:--stream-parser; do
+# pins deliver the same bytes in the same samples as without it, and the
+# report's duration is the index's, that of the longest stream (its ffprobe
+# packet durations summed), to 0.1 %.
+for entry in mpeg2.m2v mpeg2_mp2.ts h264_ac3.m2ts h264_aac.ts audio.ac3:--stream-parser; do
   file=${entry%%:*} option=
   [ "$file" != "$entry" ] && option=${entry#*:}
   plain=$(mktemp -d) indexed=$(mktemp -d)
@@ -56,10 +58,17 @@ for entry in mpeg2.m2v mpeg2_mp2.ts h264_ac3.m2ts audio.ac3:--stream-parser; do
   indexedStatus=$?
   if [ $status -ne 0 ] || [ $indexedStatus -ne 0 ]; then
     echo "$file (indexing): exit"; cat "$indexed/report.txt"; failed=1
-  elif [ "$(cd "$plain" && sha256sum pin-*.es)" != "$(cd "$indexed" && sha256sum pin-*.es)" ]; then
+  elif [ "$(cd "$plain" && sha256sum pin-*.es pin-*.csv)" != "$(cd "$indexed" && sha256sum pin-*.es pin-*.csv)" ]; then
     echo "$file: the pins differ with indexing"; failed=1
   else
-    echo "$file (indexing): same pins"
+    longest=$(awk -F, '$1 == "packet" && $9 != "N/A" { s[$3] += $9 } END { m = 0; for (k in s) if (s[k] > m) m = s[k]; print m }' \
+      "$data/$file.probe.csv")
+    duration=$(tr -d '\r' < "$indexed/report.txt" | sed -n 's/^duration: \([0-9.]*\) s$/\1/p')
+    if [ -z "$duration" ] || ! awk -v d="$duration" -v e="$longest" 'BEGIN { x = d - e; if (x < 0) x = -x; exit !(e > 0 && x <= e * 0.001) }'; then
+      echo "$file (indexing): duration \"$duration\" s, the index's $longest s"; failed=1
+    else
+      echo "$file (indexing): same pins and samples, duration $duration s"
+    fi
   fi
   rm -rf "$plain" "$indexed"
 done

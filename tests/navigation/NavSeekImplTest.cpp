@@ -239,6 +239,25 @@ TEST_F(NavSeekImplTest, ReturnTimeGivesTheNewPositions) {
     EXPECT_EQ(host.seeks[1].stop, 4'000'000);
 }
 
+TEST_F(NavSeekImplTest, StopOnlyMoveWithReturnTimeKeepsTheStart) {
+    ASSERT_EQ(Seeking()->SetTimeFormat(&TIME_FORMAT_BYTE), S_OK);
+    LONGLONG start = 2'000'000;
+    LONGLONG stop = 5'000'000;
+    ASSERT_EQ(Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                                      AM_SEEKING_AbsolutePositioning),
+              S_OK);
+    LONGLONG unused = 0;
+    stop = 4'000'000;
+    ASSERT_EQ(Seeking()->SetPositions(&unused, AM_SEEKING_NoPositioning | AM_SEEKING_ReturnTime, &stop,
+                                      AM_SEEKING_AbsolutePositioning | AM_SEEKING_ReturnTime),
+              S_OK);
+    EXPECT_EQ(unused, 2 * kSecond);
+    EXPECT_EQ(stop, 4 * kSecond);
+    ASSERT_FALSE(host.seeks.empty());
+    EXPECT_EQ(host.seeks.back().start, 2'000'000);
+    EXPECT_EQ(host.seeks.back().stop, 4'000'000);
+}
+
 TEST_F(NavSeekImplTest, HostFailureIsReturned) {
     host.answer = E_FAIL;
     LONGLONG start = kSecond;
