@@ -10,9 +10,9 @@
 //  2. Each pass starts with SetPosition, which resets the loop, the
 //     subscribers and the packet histories.
 //  3. ParseNext reads at most the read size (64 KiB unless set smaller) and
-//     parses it: S_OK while bytes came, a
-//     positive value at the end of the data (the bytes kept back for a next
-//     read are then parsed once to their end), or the read's failure.
+//     parses it: S_OK while bytes came, a positive value at the end of the
+//     data (the bytes kept back for a next read are then parsed once to
+//     their end), or the read's failure.
 // All callbacks run on the thread that calls ParseNext.
 
 #include <cstdint>
