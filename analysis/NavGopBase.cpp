@@ -50,6 +50,7 @@ void NavGopBase::Clear() { pictures_.Clear(); }
 void NavGopBase::Reset() {
     startPosition_ = TimeLine::kNone;
     endPosition_ = TimeLine::kNone;
+    endUnitPosition_ = TimeLine::kNone;
     firstTime_ = TimeLine::kNone;
     endTime_ = TimeLine::kNone;
     pictures_.Clear();
@@ -63,6 +64,7 @@ void NavGopBase::Assign(const NavGopBase& other) {
     pictures_.CloneFrom(other.pictures_);
     startPosition_ = other.startPosition_;
     endPosition_ = other.endPosition_;
+    endUnitPosition_ = other.endUnitPosition_;
     firstTime_ = other.firstTime_;
     endTime_ = other.endTime_;
 }

@@ -57,6 +57,11 @@ public:
     void SetStartPosition(int64_t position) { startPosition_ = position; }
     int64_t GetEndPosition() const { return endPosition_; }
     void SetEndPosition(int64_t position) { endPosition_ = position; }
+    // Where the unit after the group itself lies (inside the packet at the end
+    // position, which may still hold the group's last bytes); none when the
+    // group runs to the end of the collection.
+    int64_t GetEndUnitPosition() const { return endUnitPosition_; }
+    void SetEndUnitPosition(int64_t position) { endUnitPosition_ = position; }
     // The display time of the first picture shown and the time after the
     // last one, as the last ComputeTimes set them.
     void GetTimes(int64_t& firstTime, int64_t& endTime) const;
@@ -112,6 +117,7 @@ private:
     PictureGroup<NavPictureBase, KeyOf> pictures_;
     int64_t startPosition_ = TimeLine::kNone;
     int64_t endPosition_ = TimeLine::kNone;
+    int64_t endUnitPosition_ = TimeLine::kNone;
     int64_t firstTime_ = TimeLine::kNone;
     int64_t endTime_ = TimeLine::kNone;
 };

@@ -89,6 +89,9 @@ public:
 
     // Gate operations; the base pin has no gate.
     virtual bool IsGateHolding() { return false; }
+    // Playing backwards, the pin's times come from the seek lists alone: the
+    // stream's own run forwards within each step.
+    virtual bool TimedBySeekListInReverse() { return false; }
     virtual void ResetGate() {}
     virtual void FlushGate() {}
     virtual HRESULT DeliverRecord(const DeliveryRecord& record) = 0;

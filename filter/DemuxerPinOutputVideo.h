@@ -31,6 +31,7 @@ public:
         gate_.SetContextRecord(record);
     }
     bool IsGateHolding() override { return gate_.IsHolding(); }
+    bool TimedBySeekListInReverse() override { return true; }
     void ResetGate() override { gate_.Reset(); }
     void FlushGate() override { gate_.SendHeld(); }
     HRESULT DeliverRecord(const DeliveryRecord& record) override {

@@ -180,7 +180,7 @@ HRESULT PinDelivererVideo::Deliver(const DeliveryRecord& record, bool /*waitingF
             Hold(rest, restSize);
             heldCounted_ = atPicture;
         } else {
-            DeliverPiece(rest, restSize, pendingStart_, false);
+            DeliverPiece(current_, rest, restSize, pendingStart_, false);
             pendingStart_ = kNone;
             delivered_ = true;
         }
@@ -255,17 +255,18 @@ void PinDelivererVideo::DeliverSpan(int32_t start, int32_t count, bool timed) {
         pendingStart_ = kNone;
     }
     if (start + count <= heldSize_) {
-        DeliverPiece(heldData_ + start, count, time, true);
+        DeliverPiece(heldRecord_, heldData_ + start, count, time, true);
     } else if (start >= heldSize_) {
-        DeliverPiece(current_.data + (start - heldSize_), count, time, true);
+        DeliverPiece(current_, current_.data + (start - heldSize_), count, time, true);
     } else {
-        DeliverPiece(heldData_ + start, heldSize_ - start, time, true);
-        DeliverPiece(current_.data, start + count - heldSize_, kNone, true);
+        DeliverPiece(heldRecord_, heldData_ + start, heldSize_ - start, time, true);
+        DeliverPiece(current_, current_.data, start + count - heldSize_, kNone, true);
     }
 }
 
-HRESULT PinDelivererVideo::DeliverPiece(const uint8_t* data, int32_t size, int64_t start, bool sync) {
-    DeliveryRecord piece = current_;
+HRESULT PinDelivererVideo::DeliverPiece(const DeliveryRecord& from, const uint8_t* data, int32_t size, int64_t start,
+                                        bool sync) {
+    DeliveryRecord piece = from;
     piece.data = data;
     piece.size = size;
     piece.start = start;
@@ -286,6 +287,7 @@ void PinDelivererVideo::Hold(const uint8_t* data, int32_t size) {
     piece.size = size;
     piece.start = kNone;
     piece.timed = 0;
+    heldRecord_ = current_;
     held_ = GetPin()->MakeSubSample(piece);
 }
 

@@ -74,7 +74,8 @@ private:
     int32_t SpanStart(int32_t startCode, int32_t floor) const;
     // timed: the span takes the pending start time.
     void DeliverSpan(int32_t start, int32_t count, bool timed);
-    HRESULT DeliverPiece(const uint8_t* data, int32_t size, int64_t start, bool sync);
+    // Labelled as the record from, which the bytes came from.
+    HRESULT DeliverPiece(const DeliveryRecord& from, const uint8_t* data, int32_t size, int64_t start, bool sync);
     int64_t TakeFirstTime(bool remove);
     void ReleaseHeld();
     void Hold(const uint8_t* data, int32_t size);
@@ -92,6 +93,8 @@ private:
     DeliveryRecord current_;
     const uint8_t* heldData_ = nullptr;
     int32_t heldSize_ = 0;
+    // The record the held bytes came from.
+    DeliveryRecord heldRecord_;
     std::vector<uint8_t> search_;
     int32_t searchLength_ = 0;
 };

@@ -67,6 +67,7 @@ void RecordDelivery::Deliver(DemuxerPinOutput* pin, const DeliveryRecord& record
     if (!CutToWindow(&copy, window, rate)) {
         return;
     }
+    const bool reverse = rate < 0;
     rate = std::fabs(rate);
     if (window.stopPosition != DeliveryWindow::kNone) {
         if (copy.position == window.stopPosition && window.hasWorkingPositions) {
@@ -92,6 +93,9 @@ void RecordDelivery::Deliver(DemuxerPinOutput* pin, const DeliveryRecord& record
             }
             copy.start = ScaleByRate(t, rate);
         }
+    }
+    if (reverse && copy.HasStart() && pin->TimedBySeekListInReverse()) {
+        copy.start = DeliveryRecord::kNone;
     }
     try {
         pin->Deliver(copy, false, rate);

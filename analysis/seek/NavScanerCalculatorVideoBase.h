@@ -64,9 +64,12 @@ public:
         }
     }
 
+    // Before a reverse play from the last seek: the step clocks restart and
+    // the next step plays the group the seek found, not the one before it.
     void Reset() override {
         stepClock_ = kNone;
         previousStepClock_ = kNone;
+        stepAtSought_ = true;
     }
 
     HRESULT CalculateScanRange(int64_t* start, int64_t* end) override {
@@ -112,6 +115,7 @@ protected:
 
     HRESULT StepToNextGop();
     HRESULT BuildGopBefore(int64_t position, G& gop, It& previous, It& next);
+    HRESULT BuildGopAt(int64_t position, G& gop, It& previous, It& next);
     HRESULT BuildStepList(G& g);
     HRESULT BuildStepListSingle(G& g, const NavPictureBase& p);
     HRESULT BuildStepListWithNext(G& g, G& gn);
@@ -179,6 +183,7 @@ protected:
         collect(static_cast<const NavCollection&>(group));
         gop.SetStartPosition(first != units_->end() ? PesOf(first) : kNone);
         gop.SetEndPosition(stop != units_->end() ? PesOf(stop) : PesOf(std::prev(units_->end())));
+        gop.SetEndUnitPosition(stop != units_->end() ? stop->first : kNone);
     }
     // The scan range a group walk asks for at a gap before (after) g, g's
     // flag clear: see NavGapWindow, one second at the bit rate.
@@ -188,6 +193,8 @@ protected:
 
     int64_t stepClock_ = kNone;
     int64_t previousStepClock_ = kNone;
+    // Set by Reset: the next step plays the sought group itself.
+    bool stepAtSought_ = false;
 
 private:
     // Appends g's pictures in decode order with their coded times, carrying
@@ -195,6 +202,19 @@ private:
     void AppendPictures(const G& g, int64_t& carry);
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
+    // A step reads up to the unit after its group: the packet there may
+    // still hold the group's last pictures (program streams).
+    static int64_t StepEnd(const G& g) {
+        return g.GetEndUnitPosition() != kNone ? g.GetEndUnitPosition() : g.GetEndPosition();
+    }
+    static bool NeedsGroupBefore(const G& g) {
+        for (int32_t i = 0; i < g.GetPictureCount(); ++i) {
+            if (g.DependsOnPreviousGop(*g.GetPicture(i))) {
+                return true;
+            }
+        }
+        return false;
+    }
     // A seek list: emptied, g's coded times put at p's; then the result from
     // the group the list starts with.
     void BeginSeekList(G& g, const NavPictureBase& p);
@@ -628,14 +648,45 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildGopBefore(int64_t position, G& gop
 }
 
 template <class G>
+HRESULT NavScanerCalculatorVideoBase<G>::BuildGopAt(int64_t position, G& gop, It& previous, It& next) {
+    It from = units_->lower_bound(position);
+    if (from == units_->end()) {
+        return E_FAIL;
+    }
+    // From a picture: a header unit alone may be taken for the group before.
+    It p;
+    if (units_->FindNext(from, p, NavUnit_AnyPicture, false) == 0) {
+        from = p;
+    }
+    for (size_t round = 0; round < MaxRounds(); ++round) {
+        const HRESULT r = Build(from, gop, previous, next);
+        if (r != S_OK) {
+            return r;
+        }
+        // A packet that also holds the end of the group before (program
+        // streams) gave that group: the one wanted follows it.
+        if (gop.GetStartPosition() == kNone || gop.GetStartPosition() >= position || next == units_->end()) {
+            return S_OK;
+        }
+        from = next;
+        gop.Reset();
+    }
+    return E_FAIL;
+}
+
+template <class G>
 HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
     SetScanRange(kNone, kNone);
     SRSeekResult& result = Result();
     const int64_t p0 = result.groupStartPosition;
+    // The first step of a reverse play plays the group the seek starts
+    // with; every later one the group before the last played.
+    const bool atSought = stepAtSought_;
     G g;
     It previous;
     It next;
-    HRESULT r = BuildGopBefore(TimeLine::Subtract(p0, kNearBack), g, previous, next);
+    HRESULT r = atSought ? BuildGopAt(p0, g, previous, next)
+                         : BuildGopBefore(TimeLine::Subtract(p0, kNearBack), g, previous, next);
     if (r != S_OK) {
         return r;
     }
@@ -646,21 +697,22 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
     if (p == nullptr) {
         return E_FAIL;
     }
-    const bool dep = stepClock_ != kNone && g.DependsOnPreviousGop(*p);
     const SRRootSettings& settings = Settings();
-    if (settings.fastPlay == 0 && dep) {
+    if (settings.fastPlay == 0) {
+        // The group played in the step before is read again where its
+        // pictures need this one (an open group's leading pictures), whether
+        // or not this group itself is open.
         G gn;
-        It np;
-        It nn;
-        if (next == units_->end()) {
-            r = BuildStepList(g);
-        } else if ((r = Build(next, gn, np, nn)) != S_OK) {
-            return r;
-        } else {
-            r = BuildStepListWithNext(g, gn);
+        bool withNext = false;
+        if (stepClock_ != kNone && next != units_->end()) {
+            It np;
+            It nn;
+            if ((r = Build(next, gn, np, nn)) != S_OK) {
+                return r;
+            }
+            withNext = NeedsGroupBefore(gn);
         }
-    } else if (settings.fastPlay == 0) {
-        r = BuildStepList(g);
+        r = withNext ? BuildStepListWithNext(g, gn) : BuildStepList(g);
     } else {
         // A pass that needs a scan first leaves result and clocks as they
         // were, so that the call after the scan makes the same step again
@@ -700,6 +752,10 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
     if (FAILED(r)) {
         return r;
     }
+    if (atSought) {
+        stepAtSought_ = false;
+        return S_OK;
+    }
     if (result.groupStartPosition == p0) {
         if (result.stepping != 0) {
             return VFW_E_NOT_FOUND;
@@ -730,7 +786,7 @@ void NavScanerCalculatorVideoBase<G>::ListStep(G& g, const NavPictureBase* only)
         stepClock_ = TimeLine::Add(last->codedTime, last->duration);
     }
     result.startPosition = g.GetStartPosition();
-    result.endPosition = g.GetEndPosition();
+    result.endPosition = StepEnd(g);
     result.groupStartPosition = g.GetStartPosition();
 }
 
@@ -765,19 +821,22 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildStepListWithNext(G& g, G& gn) {
     if (previousStepClock_ == kNone) {
         previousStepClock_ = 0;
     }
-    gn.SetCodedTimes(gn.GetMinKey(), previousStepClock_);
     previousStepClock_ = stepClock_;
     g.SetCodedTimes(g.GetMinKey(), stepClock_);
     int64_t carry = 0;
     AppendPictures(g, carry);
-    carry = 0;
-    AppendPictures(gn, carry);
     if (const NavPictureBase* last = LastDisplayed(g)) {
         stepClock_ = TimeLine::Add(last->codedTime, last->duration);
     }
+    // The pictures of gn read again (those that need g, and what they
+    // refer to) follow g's in display order; the times they had in the
+    // step before have been played already.
+    gn.SetCodedTimes(gn.GetMinKey(), stepClock_);
+    carry = 0;
+    AppendPictures(gn, carry);
     result.startPosition = g.GetStartPosition();
     result.groupStartPosition = g.GetStartPosition();
-    result.endPosition = g.GetEndPosition();
+    result.endPosition = StepEnd(g);
     int32_t k = 0;
     for (int32_t i = 0; i < gn.GetPictureCount(); ++i) {
         if (gn.DependsOnPreviousGop(*gn.GetPicture(i))) {

@@ -122,7 +122,8 @@ const SeekPositionList kThreeTimes = {Naw_SEEK_POSITION(0, 10000000), Naw_SEEK_P
 // Seeks to three times, feeds the stream and checks: nothing lost, added or
 // moved; picture k (from the probe's packet positions) opens with the k-th
 // time; bytes in front of the first picture carry the first time; after the
-// third picture the gate passes data through untimed.
+// third picture the gate passes data through untimed; every sample carries
+// its record's position.
 template <class Pin>
 void CheckThreeSeekTimes(const std::vector<uint8_t>& bytes, const std::vector<int64_t>& pictures, size_t chunk) {
     SCOPED_TRACE("records of " + std::to_string(chunk) + " bytes");
@@ -151,6 +152,13 @@ void CheckThreeSeekTimes(const std::vector<uint8_t>& bytes, const std::vector<in
     expected.push_back({pictures[1], 20000000});
     expected.push_back({pictures[2], 30000000});
     EXPECT_EQ(timed, expected);
+    // Every sample is labelled with the position of the record its bytes
+    // came from, held ones too.
+    for (size_t i = 0; i < record.samples.size(); ++i) {
+        ASSERT_TRUE(record.samples[i].mediaTimeValid);
+        EXPECT_EQ(record.samples[i].mediaStart, offsets[i] / static_cast<int64_t>(chunk) * static_cast<int64_t>(chunk))
+            << "sample " << i << " at " << offsets[i];
+    }
     // Each picture opens a sample.
     for (size_t k = 0; k < 3; ++k) {
         EXPECT_NE(std::find(offsets.begin(), offsets.end(), pictures[k]), offsets.end()) << pictures[k];

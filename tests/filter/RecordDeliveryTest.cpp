@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -37,10 +38,12 @@ public:
     }
     DeliveryWindow GetDeliveryWindow() override { return window; }
     bool IsGateHolding() override { return holding; }
+    bool TimedBySeekListInReverse() override { return seekListTimes; }
     void HandWorkingPositions() override { ++handOvers; }
 
     DeliveryWindow window;
     bool holding = false;
+    bool seekListTimes = false;
     bool throwing = false;
     int handOvers = 0;
     std::vector<Delivered> delivered;
@@ -143,6 +146,30 @@ TEST_F(RecordDeliveryTest, TimesAreSupervisedAndScaledByTheRate) {
     EXPECT_EQ(d[4].record.start, kNone);
     EXPECT_EQ(d[4].record.mediaTime, kNone);
     EXPECT_EQ(delivery_.Supervisor().FindStream(pin_->GetStreamIdentifier())->GetLastInput(), 22000000);
+}
+
+// A pin timed by its seek lists in reverse play (video) gets no time of
+// the stream's own then; forwards, and other pins, keep theirs.
+TEST_F(RecordDeliveryTest, ReversePlayLeavesSeekListPinsTheirListsTimes) {
+    struct Case {
+        double rate;
+        bool seekListTimes;
+        int64_t start;
+    };
+    const Case cases[] = {{-1.0, true, kNone}, {-8.0, true, kNone}, {1.0, true, 2000000}, {-1.0, false, 2000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << (c.seekListTimes ? " seek-list pin" : ""));
+        delivery_.Reset();
+        pin_->delivered.clear();
+        pin_->seekListTimes = c.seekListTimes;
+        delivery_.SetRate(1.0);
+        delivery_.Deliver(pin_, Record(0, 10, 10000000), kNone);
+        delivery_.SetRate(c.rate);
+        delivery_.Deliver(pin_, Record(10, 10, 10000000 + 2000000 * static_cast<int64_t>(std::fabs(c.rate))), kNone);
+        ASSERT_EQ(pin_->delivered.size(), 2u);
+        EXPECT_EQ(pin_->delivered[1].record.start, c.start);
+        EXPECT_EQ(pin_->delivered[1].record.size, 10);
+    }
 }
 
 TEST_F(RecordDeliveryTest, MediaTimeAndRateScaling) {

@@ -248,16 +248,6 @@ TEST(SeekGraphRates, StopAndReverse) {
     EXPECT_FALSE(back->record.data.empty());
 }
 
-// The key pictures of ffprobe's frames (each starts a group), in file order.
-std::vector<Frame> Keys(const std::vector<Frame>& frames) {
-    std::vector<Frame> out;
-    for (const Frame& f : frames) {
-        if (f.key && f.pts) out.push_back(f);
-    }
-    std::sort(out.begin(), out.end(), [](const Frame& a, const Frame& b) { return a.position < b.position; });
-    return out;
-}
-
 // The reverse steps of a run: the samples of each step, split where the
 // file position drops (within a step the samples come in file order).
 std::vector<std::vector<Host::SampleRecord>> Steps(const DmxGraph::PinResult& pin) {
@@ -272,73 +262,200 @@ std::vector<std::vector<Host::SampleRecord>> Steps(const DmxGraph::PinResult& pi
     return out;
 }
 
-struct ReverseCase {
-    double rate;
-    // Rate -1 plays each group whole; faster reverse rates its key picture only.
-    bool keyOnly;
+// One group of pictures of ffprobe's frames: its pictures in file (decode)
+// order, and its display span: from its first picture shown to the end of
+// its last one.
+struct Group {
+    std::vector<Frame> pictures;
+    int64_t first = 0;
+    int64_t span = 0;
+    // The leading pictures (shown before the key picture) need the group
+    // before.
+    bool open = false;
 };
+
+std::vector<Group> Groups(const std::vector<Frame>& frames) {
+    std::vector<Frame> timed;
+    for (const Frame& f : frames) {
+        if (f.pts) timed.push_back(f);
+    }
+    std::sort(timed.begin(), timed.end(), [](const Frame& a, const Frame& b) { return a.position < b.position; });
+    std::vector<int64_t> pts;
+    for (const Frame& f : timed) pts.push_back(*f.pts);
+    std::sort(pts.begin(), pts.end());
+    int64_t frame = std::numeric_limits<int64_t>::max();
+    for (size_t i = 1; i < pts.size(); ++i) frame = std::min(frame, pts[i] - pts[i - 1]);
+    std::vector<Group> out;
+    for (const Frame& f : timed) {
+        if (f.key || out.empty()) out.emplace_back();
+        out.back().pictures.push_back(f);
+    }
+    for (Group& g : out) {
+        int64_t low = std::numeric_limits<int64_t>::max();
+        int64_t high = std::numeric_limits<int64_t>::min();
+        for (const Frame& f : g.pictures) {
+            low = std::min(low, *f.pts);
+            high = std::max(high, *f.pts);
+            g.open = g.open || *f.pts < *g.pictures.front().pts;
+        }
+        g.first = low;
+        g.span = high + frame - low;
+    }
+    return out;
+}
+
+// A reverse step: the packet it starts in, and the times of its pictures
+// in delivery (decode) order.
+struct Step {
+    int64_t start = 0;
+    std::vector<int64_t> times;
+};
+
+// What a reverse play from the group holding target delivers, step by
+// step: that group, then each one before it down to the first, which comes
+// twice. A step plays its group on the running clock (0, d1, d1 + d2, ...
+// divided by the rate's size), its first picture shown at the clock. At
+// -1 a step after the first reads on into the group played before while
+// that one's leading pictures need this group, and shows them after its
+// own. Faster, a step shows its group's key picture only.
+std::vector<Step> ReverseOracle(const std::vector<Group>& groups, int64_t target, double rate) {
+    size_t k = 0;
+    while (k + 1 < groups.size() && *groups[k + 1].pictures.front().pts <= target) ++k;
+    const bool keyOnly = rate < -3.5;
+    const auto time = [&](int64_t clock, int64_t offset) {
+        return static_cast<int64_t>(static_cast<double>(GraphTest::To100ns(clock + offset)) / -rate);
+    };
+    std::vector<Step> out;
+    int64_t clock = 0;
+    for (size_t j = 0; j <= k + 1; ++j) {
+        const size_t g = j <= k ? k - j : 0;
+        Step step;
+        step.start = groups[g].pictures.front().position;
+        if (keyOnly) {
+            step.times.push_back(time(clock, 0));
+        } else {
+            for (const Frame& f : groups[g].pictures) step.times.push_back(time(clock, *f.pts - groups[g].first));
+            if (j > 0 && g + 1 < groups.size() && groups[g + 1].open) {
+                // The key picture and the leading pictures after it.
+                const Group& next = groups[g + 1];
+                size_t last = 0;
+                for (size_t i = 0; i < next.pictures.size(); ++i) {
+                    if (*next.pictures[i].pts < *next.pictures.front().pts) last = i;
+                }
+                for (size_t i = 0; i <= last; ++i) {
+                    step.times.push_back(time(clock + groups[g].span, *next.pictures[i].pts - next.first));
+                }
+            }
+        }
+        out.push_back(step);
+        clock += groups[g].span;
+    }
+    return out;
+}
+
+// The steps of a run: where each starts, and the times of its timed video
+// samples (a picture's first sub-samples may share its time: once).
+std::vector<Step> ReverseRun(const DmxGraph::PinResult& pin) {
+    std::vector<Step> out;
+    for (const std::vector<Host::SampleRecord>& samples : Steps(pin)) {
+        Step step;
+        step.start = samples.front().mediaStart;
+        for (const Host::SampleRecord& r : samples) {
+            if (r.timeValid && (step.times.empty() || step.times.back() != r.start)) step.times.push_back(r.start);
+        }
+        out.push_back(step);
+    }
+    return out;
+}
+
+std::string Describe(const std::vector<int64_t>& times) {
+    std::ostringstream text;
+    for (int64_t t : times) text << " " << t;
+    return text.str();
+}
+
+struct ReverseCase {
+    const char* name;
+    double rate;
+};
+
+void PrintTo(const ReverseCase& c, std::ostream* os) { *os << c.name << " at " << c.rate; }
 
 class SeekGraphReverse : public ::testing::TestWithParam<ReverseCase> {};
 
-// Played backwards from 5 s, the groups come from the one holding the
-// target (or the one before) down to the first, each starting at its own first packet; the
-// times run on across the steps: 0, d1, d1+d2, ... (the groups' durations
-// divided by the rate's size).
+// Played backwards from 5 s, every step is exactly the oracle's: the
+// pictures of the step's group (and of the group after it, read again), in
+// their packets, with their times; then the run ends.
 TEST_P(SeekGraphReverse, PlaysTheGroupsBackwardsWithTimesRunningOn) {
-    const std::string name = "mpeg2_mp2_30s.ts";
     const ReverseCase c = GetParam();
-    const std::vector<Frame> keys = Keys(ReadFrames(name));
-    ASSERT_GT(keys.size(), 12u);
-    const int64_t target = BaseTime(name) + 5 * 90000;
-    size_t k = 0;
-    while (k + 1 < keys.size() && *keys[k + 1].pts <= target) ++k;
+    const std::vector<Group> groups = Groups(ReadFrames(c.name));
+    ASSERT_GT(groups.size(), 12u);
+    const int64_t target = BaseTime(c.name) + 5 * 90000;
+    const std::vector<Step> expected = ReverseOracle(groups, target, c.rate);
 
-    const DmxGraph::Result result = Play(name, 5 * kSecond, std::nullopt, c.rate);
+    const DmxGraph::Result result = Play(c.name, 5 * kSecond, std::nullopt, c.rate);
     ASSERT_EQ(result.hr, S_OK) << result.failed;
     const DmxGraph::PinResult* video = PinOf(result, true);
     ASSERT_NE(video, nullptr);
-    const std::vector<std::vector<Host::SampleRecord>> steps = Steps(*video);
-    ASSERT_FALSE(steps.empty());
-    // The first step's group: at or one before the one holding the target.
-    size_t first = 0;
-    while (first + 1 < keys.size() && keys[first + 1].position <= steps.front().front().mediaStart) ++first;
-    EXPECT_LE(first, k);
-    EXPECT_GE(first + 1, k);
-    k = first;
-    ASSERT_GE(steps.size(), k + 1);
-
-    const double speed = -c.rate;
-    int64_t elapsed = 0;  // the durations of the groups already played
-    for (size_t j = 0; j <= k; ++j) {
-        const size_t g = k - j;
-        SCOPED_TRACE(testing::Message() << "step " << j << " group at " << keys[g].position);
-        const std::vector<Host::SampleRecord>& step = steps[j];
-        // It starts in the group's first packet.
-        EXPECT_GE(step.front().mediaStart, keys[g].position);
-        EXPECT_LT(step.front().mediaStart, keys[g].position + 188);
-        const int64_t duration = GraphTest::To100ns(*keys[g + 1].pts - *keys[g].pts);
-        const int64_t from = static_cast<int64_t>(static_cast<double>(elapsed) / speed);
-        std::vector<int64_t> starts;
-        for (const Host::SampleRecord& r : step) {
-            // The group's own pictures (a step may read on into the next group).
-            if (r.timeValid && r.mediaStart < keys[g + 1].position) starts.push_back(r.start);
+    const std::vector<Step> steps = ReverseRun(*video);
+    EXPECT_EQ(steps.size(), expected.size());
+    for (size_t j = 0; j < std::min(steps.size(), expected.size()); ++j) {
+        SCOPED_TRACE(testing::Message() << "step " << j << " from " << expected[j].start);
+        // It starts in its group's first packet.
+        EXPECT_GE(steps[j].start, expected[j].start);
+        EXPECT_LT(steps[j].start, expected[j].start + 188);
+        ASSERT_EQ(steps[j].times.size(), expected[j].times.size())
+            << "got" << Describe(steps[j].times) << "\nwanted" << Describe(expected[j].times);
+        for (size_t i = 0; i < steps[j].times.size(); ++i) {
+            EXPECT_NEAR(steps[j].times[i], expected[j].times[i], 1) << "picture " << i;
         }
-        ASSERT_FALSE(starts.empty());
-        const auto [low, high] = std::minmax_element(starts.begin(), starts.end());
-        EXPECT_NEAR(*low, from, 1);
-        if (c.keyOnly) {
-            EXPECT_EQ(*high, *low);
-        } else {
-            EXPECT_LT(*high, from + duration);
-            // The last pictures before the next key picture are stored after it.
-            EXPECT_GE(*high, from + duration - 3 * 400000);
-        }
-        elapsed += duration;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SeekGraphReverse,
-                         ::testing::Values(ReverseCase{-1.0, false}, ReverseCase{-8.0, true}));
+INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphReverse,
+                         ::testing::Values(ReverseCase{"mpeg2_mp2_30s.ts", -1.0}, ReverseCase{"mpeg2_mp2_30s.ts", -8.0},
+                                           ReverseCase{"h264_aac_30s.ts", -1.0}, ReverseCase{"h264_aac_30s.ts", -8.0}));
+
+// The program stream holds the transport stream's elementary streams:
+// played backwards from 5 s it gives as many steps, each starting before
+// the one before it, the first group twice at the end, and where both have
+// a picture it carries the same time (ffprobe gives no usable picture
+// positions there). The first step and every step at -8 are the TS's
+// exactly; how far a step that reads on into the next group reads is left
+// out (it ends at a pack, and a pack holds pictures of both groups).
+TEST(SeekGraphReverseProgramStream, StepsCarryTheTransportStreamsTimes) {
+    for (const double rate : {-1.0, -8.0}) {
+        SCOPED_TRACE(rate);
+        const DmxGraph::Result ts = Play("mpeg2_mp2_30s.ts", 5 * kSecond, std::nullopt, rate);
+        const DmxGraph::Result ps = Play("mpeg2_mp2_30s.vob", 5 * kSecond, std::nullopt, rate);
+        ASSERT_EQ(ts.hr, S_OK) << ts.failed;
+        ASSERT_EQ(ps.hr, S_OK) << ps.failed;
+        ASSERT_NE(PinOf(ts, true), nullptr);
+        ASSERT_NE(PinOf(ps, true), nullptr);
+        const std::vector<Step> expected = ReverseRun(*PinOf(ts, true));
+        const std::vector<Step> steps = ReverseRun(*PinOf(ps, true));
+        ASSERT_GT(expected.size(), 10u);
+        ASSERT_EQ(steps.size(), expected.size());
+        for (size_t j = 0; j < steps.size(); ++j) {
+            SCOPED_TRACE(testing::Message() << "step " << j);
+            const size_t n = std::min(steps[j].times.size(), expected[j].times.size());
+            ASSERT_GT(n, 0u);
+            EXPECT_TRUE(std::equal(steps[j].times.begin(), steps[j].times.begin() + static_cast<ptrdiff_t>(n),
+                                   expected[j].times.begin()))
+                << "got" << Describe(steps[j].times) << "\nwanted" << Describe(expected[j].times);
+            if (rate < -3.5 || j == 0) {
+                // The whole group, read up to the next one's first header (in
+                // the pack that also holds this group's last pictures); at -8
+                // one picture, nothing after it with the stream's own time.
+                EXPECT_EQ(steps[j].times, expected[j].times);
+            }
+            if (j > 0 && j + 1 < steps.size()) {
+                EXPECT_LT(steps[j].start, steps[j - 1].start);
+            }
+        }
+        EXPECT_EQ(steps.back().start, steps[steps.size() - 2].start);
+    }
+}
 
 struct BareSeekCase {
     const char* name;

@@ -135,7 +135,8 @@ protected:
     }
     HRESULT ScanSeekAndVideoStreams(const NavSeekPosition& target) override {
         reverseSeeks.push_back(target);
-        // The group before the target's, ending where the target's begins.
+        // A step result unlike the seek's (the reader must take the step's
+        // range): a group ending 1,000,000 bytes later.
         FillResults(reverseGroupStart, kNone, reverseGroupStart + 1'000'000);
         return S_OK;
     }
@@ -393,7 +394,7 @@ TEST_F(NavManagerTest, ReverseSeekReadsTheEarlierGroup) {
     ASSERT_EQ(SeekTo(4 * kSecond + kSecond / 2), S_OK);
     ASSERT_EQ(manager.reverseSeeks.size(), 1u);
     ASSERT_EQ(input.seeks.size(), 1u);
-    // The group before the target's: [its start, the target group's start).
+    // The step's group, not the seek's: [its start, its end).
     EXPECT_EQ(input.seeks[0].start, 3'000'000 * kSecond);
     EXPECT_EQ(input.seeks[0].stop, 4'000'000 * kSecond);
 }

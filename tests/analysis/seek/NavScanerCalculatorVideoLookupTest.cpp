@@ -198,7 +198,8 @@ TEST(NavScanerCalculatorVideoLookup, ReverseStepsAskNoHost) {
     ASSERT_EQ(s.SeekTime(o.decode[o.groups[10].front()].pts - o.firstPts, rounds), S_OK);
     ASSERT_EQ(s.Result().groupStartPosition, o.GroupStart(10));
     const int calls = host.calls;
-    for (int k = 9; k >= 7; --k) {
+    // The sought group first (the seek reset the calculator), then back.
+    for (int k = 10; k >= 7; --k) {
         ASSERT_EQ(s.Step(rounds), S_OK);
         EXPECT_EQ(s.Result().groupStartPosition, o.GroupStart(k));
     }

@@ -210,38 +210,40 @@ protected:
         return list;
     }
 
+    // A reverse play after a seek to the last group (the seek resets the
+    // calculator): that group first, then each group before it.
     template <class G>
     void StepsWholeGroups() {
         const Oracle o(GetParam().name, GetParam().h264);
         auto s = SeekToTheEnd<G>(o);
         const int n = static_cast<int>(o.groups.size());
         int64_t clock = 0;
-        int64_t previousClock = 0;
         int rounds = 0;
-        for (int k = n - 2; k >= 0; --k) {
+        for (int k = n - 1; k >= 0; --k) {
             SCOPED_TRACE("step to group " + std::to_string(k));
             ASSERT_EQ(s->Step(rounds), S_OK);
             const SRSeekResult& r = s->Result();
             EXPECT_EQ(r.startPosition, o.GroupStart(k));
             EXPECT_EQ(r.groupStartPosition, o.GroupStart(k));
             std::vector<std::pair<int64_t, int64_t>> list = Timed(o, k, clock);
-            // An open group after the first step is listed with the group
-            // after it, read up to that one's first picture after its
-            // leading B pictures.
-            const bool withNext = k != n - 2 && o.NeedsPrevious(o.DisplayOrder(k).front());
+            // After the first step, a group followed by an open one is
+            // listed with it, read up to that one's first picture after its
+            // leading B pictures, which are shown after this group's.
+            bool withNext = false;
+            for (int i : k + 1 < n ? o.groups[k + 1] : std::vector<int>{}) withNext = withNext || o.NeedsPrevious(i);
+            withNext = withNext && k != n - 1;
             if (withNext) {
-                const auto next = Timed(o, k + 1, previousClock);
+                const auto next = Timed(o, k + 1, clock + Duration(o, k));
                 list.insert(list.end(), next.begin(), next.end());
                 int after = o.groups[k + 1].front() + 1;
                 for (int i : o.groups[k + 1]) {
                     if (o.NeedsPrevious(i)) after = i + 1;
                 }
                 EXPECT_EQ(r.endPosition, o.decode[after].pos);
-            } else {
+            } else if (k + 1 < n) {
                 EXPECT_EQ(r.endPosition, o.GroupStart(k + 1));
             }
             EXPECT_EQ(List(r), list);
-            previousClock = clock;
             clock += Duration(o, k);
             EXPECT_EQ(s->calculator->GetStepClock(), clock);
             EXPECT_EQ(r.stepping, 0);
@@ -262,7 +264,7 @@ protected:
         const int n = static_cast<int>(o.groups.size());
         int64_t clock = 0;
         int rounds = 0;
-        for (int k = n - 1 - groupsPerStep; k >= 0; k -= groupsPerStep) {
+        for (int k = n - groupsPerStep; k >= 0; k -= groupsPerStep) {
             SCOPED_TRACE("fast step to group " + std::to_string(k));
             ASSERT_EQ(s->Step(rounds), S_OK);
             const SRSeekResult& r = s->Result();

@@ -464,6 +464,9 @@ TEST(NavScanerCalculatorVideo, StepCases) {
         uint8_t fastPlay;
         double rate;
         std::vector<int64_t> starts;
+        // A reverse play from a seek (reset first) to this group.
+        bool reset = false;
+        int from = 4;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
@@ -475,10 +478,18 @@ TEST(NavScanerCalculatorVideo, StepCases) {
          {20090, 90, 90}},
         {"zero durations: back to the first group, then the end", 5, 0, 1, -8.0, {90, 90}},
         {"a rate that is no number", 5, 1'000'000, 1, nan, {90, 90}},
+        {"after a reset the sought group first", 5, 1'000'000, 0, -2.0,
+         {40090, 30090, 20090, 10090, 90, 90}, true},
+        {"after a reset the sought group first, fast", 5, 1'000'000, 1, -8.0,
+         {40090, 30090, 20090, 10090, 90, 90}, true},
+        {"after a reset in the middle", 5, 1'000'000, 0, -2.0, {20090, 10090, 90, 90}, true, 2},
+        {"after a reset at the first group: it twice, then the end", 5, 1'000'000, 0, -2.0, {90, 90}, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StepFixture f(5, c.pictures, c.duration);
+        f.result().groupStartPosition = c.from * kBlock + 90;
+        if (c.reset) f.calculator->Reset();
         f.root.settings.fastPlay = c.fastPlay;
         f.root.settings.playbackRate = c.rate;
         HRESULT last = S_OK;

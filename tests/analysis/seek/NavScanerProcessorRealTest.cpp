@@ -148,8 +148,8 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
     EXPECT_EQ(source.Settings().nextGroupStepping, 0);
 }
 
-// Seek and step at once: the step starts from the seek's group, not from
-// where earlier steps had got to.
+// Seek and step at once: the step plays the seek's group, not one before
+// it nor where earlier steps had got to.
 TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
     const RealCase& c = GetParam();
     const Oracle o(c.name, c.h264);
@@ -162,11 +162,16 @@ TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
     const int64_t start = source.Multiplex() ? source.ProgramStart() : o.firstPts;
     const DMX::NavSeekPosition target = source.AtTime(o.decode[o.groups[2].front()].pts - start);
     ASSERT_EQ(source.Seek(target), S_OK);
+    const int64_t groupTwo = source.Leader()->seekResult.groupStartPosition;
     ASSERT_EQ(source.Step(), S_OK);
-    const int64_t groupOne = source.Leader()->seekResult.groupStartPosition;
+    ASSERT_LT(source.Leader()->seekResult.groupStartPosition, groupTwo);
     ASSERT_EQ(source.Step(), S_OK);
     ASSERT_EQ(source.SeekAndStep(target), S_OK);
-    EXPECT_EQ(source.Leader()->seekResult.groupStartPosition, groupOne);
+    EXPECT_EQ(source.Leader()->seekResult.groupStartPosition, groupTwo);
+    EXPECT_EQ(source.Leader()->seekResult.stepping, 0);
+    // The next step goes back from it.
+    ASSERT_EQ(source.Step(), S_OK);
+    EXPECT_LT(source.Leader()->seekResult.groupStartPosition, groupTwo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorReal,

@@ -11,6 +11,7 @@
 #include "navigation/SRStreamH264.h"
 #include "navigation/TimeLine.h"
 #include "tests/navigation/RegistryTestSupport.h"
+#include "tests/navigation/index/support/ProbeHostEntries.h"
 #include "tests/navigation/index/support/TestHostIndex.h"
 #include "tests/support/TestData.h"
 
@@ -18,9 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@ using DMX::NavIndexProcessor;
 using DMX::NavIndexRecord;
 using DMX::NavSeekPosition;
 using TestSupport::HostEntry;
+using TestSupport::ProbeHostEntries;
 using TestSupport::TestHostIndex;
 
 constexpr int64_t kNone = DMX::TimeLine::kNone;
@@ -41,37 +41,6 @@ std::vector<HostEntry> Regular(uint32_t count, const std::vector<std::string>& t
     std::vector<HostEntry> entries;
     for (uint32_t k = 0; k < count; ++k) {
         entries.push_back({int64_t{k} * 400000, k, int64_t{k} * 1000, types[k % types.size()]});
-    }
-    return entries;
-}
-
-// The video pictures of a stream in decode order as ffprobe lists its
-// packets: number = rank in presentation order, time from the first
-// presentation time, K_ an I picture, equal pts and dts a B picture.
-std::vector<HostEntry> FromProbe(const std::string& name) {
-    std::ifstream in(TestData::Path(name));
-    std::vector<HostEntry> entries;
-    std::vector<int64_t> pts;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');) {
-            f.push_back(field);
-        }
-        if (f.size() < 12 || f[0] != "packet" || f[1] != "video") {
-            continue;
-        }
-        const int64_t p = std::stoll(f[3]);
-        const int64_t d = std::stoll(f[5]);
-        pts.push_back(p);
-        entries.push_back({p, 0, std::stoll(f[10]), f[11][0] == 'K' ? "I" : (p == d ? "B" : "P")});
-    }
-    std::vector<int64_t> sorted = pts;
-    std::sort(sorted.begin(), sorted.end());
-    for (size_t k = 0; k < entries.size(); ++k) {
-        entries[k].number = static_cast<uint32_t>(std::lower_bound(sorted.begin(), sorted.end(), pts[k]) - sorted.begin());
-        entries[k].time = (pts[k] - sorted.front()) * 1000 / 9;
     }
     return entries;
 }
@@ -337,7 +306,7 @@ TEST_F(OutsideIndexTest, IIndexConfigThroughTheOuterObject) {
 }
 
 TEST_F(OutsideIndexTest, SeeksStartFromTheRandomAccessPictureOfARealStream) {
-    TestHostIndex host(FromProbe("mpeg2_mp2_30s.ts.probe.csv"));
+    TestHostIndex host(ProbeHostEntries("mpeg2_mp2_30s.ts.probe.csv"));
     ASSERT_EQ(host.entries.size(), 750u);
     ASSERT_EQ(processor_->SetIndex(&host), S_OK);
     const std::vector<HostEntry>& e = host.entries;
@@ -376,7 +345,7 @@ TEST_F(OutsideIndexTest, SeeksStartFromTheRandomAccessPictureOfARealStream) {
 }
 
 TEST_F(OutsideIndexTest, ReverseStepsBackAGroupAtATimeAndEnds) {
-    TestHostIndex host(FromProbe("mpeg2_mp2_30s.ts.probe.csv"));
+    TestHostIndex host(ProbeHostEntries("mpeg2_mp2_30s.ts.probe.csv"));
     ASSERT_EQ(processor_->SetIndex(&host), S_OK);
     ASSERT_EQ(SeekTo(200'000'000), S_OK);
     const std::vector<HostEntry>& e = host.entries;
