@@ -55,14 +55,6 @@ bool HasZeroPair(const uint8_t* p, const uint8_t* readEnd) {
     return false;
 }
 
-const uint8_t* SkipSpanWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd) {
-    if (readEnd - p < 2 || p[1] == 0) {
-        return p;  // a pair begins right here (headers): no span to pass
-    }
-    const uint8_t* spanEnd = readEnd - p > kZeroPairSpan + 1 ? p + kZeroPairSpan + 1 : readEnd;
-    return HasZeroPair(p, spanEnd) ? p : spanEnd - 1;
-}
-
 const uint8_t* FirstPossibleStartCode(const uint8_t* p, const uint8_t* end, bool fourBytes) {
     // Every prefix begins with 00.
     const void* first = p < end ? std::memchr(p, 0x00, static_cast<size_t>(end - p)) : nullptr;

@@ -29,7 +29,13 @@ inline constexpr std::ptrdiff_t kZeroPairSpan = 256;
 // may, else the position behind them (readEnd - 1 at most). Coded data
 // holds zero bytes often and 00 00 seldom: one pass over the span spares a
 // test at each of its zero bytes.
-const uint8_t* SkipSpanWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd);
+inline const uint8_t* SkipSpanWithoutZeroPair(const uint8_t* p, const uint8_t* readEnd) {
+    if (readEnd - p < 2 || p[1] == 0) {
+        return p;  // a pair begins right here (headers): no span to pass
+    }
+    const uint8_t* spanEnd = readEnd - p > kZeroPairSpan + 1 ? p + kZeroPairSpan + 1 : readEnd;
+    return HasZeroPair(p, spanEnd) ? p : spanEnd - 1;
+}
 
 // Bits needed to code values below n: 1 for n below 3, else the smallest k
 // with 2^k >= n.

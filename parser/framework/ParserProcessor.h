@@ -192,8 +192,10 @@ private:
             processed_ = h - data;
             info_.consumed = 0;
             bool cut = false;
-            BaseEvent* event = OfferHeader(position + static_cast<uint64_t>(processed_), h, parser_.GetAvailable(),
-                                           endOfInput, &cut);
+            // Nothing moves the parser before SkipConsumed: asked once.
+            const int32_t available = parser_.GetAvailable();
+            BaseEvent* event =
+                OfferHeader(position + static_cast<uint64_t>(processed_), h, available, endOfInput, &cut);
             if (cut) {
                 held = h;
                 break;
@@ -207,7 +209,7 @@ private:
                 discontinuity = false;
             }
             stream_.OnEvent(event, &info_);
-            SkipConsumed();
+            SkipConsumed(available);
         }
         if (!seenEvent) {
             // Up to a held sync, else as far as the search went.
@@ -218,13 +220,13 @@ private:
         parser_.SetEndOfInput(false);
     }
 
-    void SkipConsumed() {
+    // available: the parser's bytes from the header start.
+    void SkipConsumed(int32_t available) {
         const int32_t consumed = std::max<int32_t>(info_.consumed, 0);
         if (consumed == 0) {
             return;
         }
         consumedEnd_ = processed_ + consumed;
-        const int32_t available = parser_.GetAvailable();
         if (consumed > available) {
             // The event reaches past the input; its bytes beyond are not
             // reported as skip (a stream that wants them announces a payload).

@@ -116,11 +116,6 @@ uint32_t PSPESStream::TakeUnbounded(const uint8_t* data, uint32_t size, bool las
     return size - UndecidedTailSize(data, size);
 }
 
-bool PSPESStream::OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
-                         bool discontinuity) {
-    return TakeData(position, data, size, info, discontinuity, false);
-}
-
 bool PSPESStream::OnLastData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
                              bool discontinuity) {
     return TakeData(position, data, size, info, discontinuity, true);

@@ -59,7 +59,9 @@ public:
     // not announced again. False, taking nothing, when nothing of the input
     // belongs to the packet.
     bool OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
-                bool discontinuity) override;
+                bool discontinuity) override {
+        return TakeData(position, data, size, info, discontinuity, false);
+    }
     // As OnData for the last bytes of the source: an unbounded packet that
     // no start code ends takes them all.
     bool OnLastData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,

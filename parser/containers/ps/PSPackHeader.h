@@ -38,6 +38,9 @@ public:
     uint32_t GetProgramMuxRate() const { return programMuxRate; }
 
 private:
+    // Parse of a start with kFixedSize bytes or more.
+    bool ParseWhole(const uint8_t* data);
+
     uint64_t systemClockReferenceBase = 0;
     uint16_t systemClockReferenceExtension = 0;
     uint32_t programMuxRate = 0;

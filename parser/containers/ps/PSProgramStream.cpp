@@ -187,15 +187,6 @@ bool PSProgramStream::OnPSMap(MapEvent* event) {
     return true;
 }
 
-bool PSProgramStream::OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
-                             bool discontinuity) {
-    PSPESStream* current = streams_.GetCurrent();
-    if (current == nullptr) {
-        return true;
-    }
-    return static_cast<SPL::BaseEventConsumer*>(current)->OnData(position, data, size, info, discontinuity);
-}
-
 void PSProgramStream::Reset() { streams_.ResetAll(); }
 
 PSPESStream* PSProgramStream::FindStream(const SPL::StreamIdentifier& identifier) {

@@ -77,9 +77,16 @@ public:
     // parse loop would otherwise hand the last of an input over again with
     // the next).
     bool OnEvent(SPL::BaseEvent* event, SPL::ConsumeInfo* info) override;
-    // To the current stream; true without one.
+    // To the current stream; true without one. Inline: every continuation
+    // of a PES packet passes here.
     bool OnData(uint64_t position, const uint8_t* data, int32_t size, SPL::ConsumeInfo* info,
-                bool discontinuity) override;
+                bool discontinuity) override {
+        PSPESStream* current = streams_.GetCurrent();
+        if (current == nullptr) {
+            return true;
+        }
+        return static_cast<SPL::BaseEventConsumer*>(current)->OnData(position, data, size, info, discontinuity);
+    }
     // Every stream's Reset; no current stream. The streams stay.
     void Reset() override;
 

@@ -25,29 +25,6 @@ void TSPacketHdr::CopyFrom(const TSPacketHdr& other) {
     }
 }
 
-void TSPacketHdr::Reset() {
-    ReleaseAdaptationField();
-    SPL::BaseHeaderSimple::Reset();
-}
-
-void TSPacketHdr::ReleaseAdaptationField() {
-    if (ownsAdaptationField) {
-        delete adaptationField;
-    }
-    adaptationField = nullptr;
-    ownsAdaptationField = false;
-}
-
-bool TSPacketHdr::ParseFixedPart(const uint8_t* data, uint32_t size) {
-    Reset();
-    if (data == nullptr || size < kHeaderSize || !IsSyncByte(data)) {
-        return false;
-    }
-    bytes12 = static_cast<uint16_t>((data[1] << 8) | data[2]);
-    byte3 = data[3];
-    return true;
-}
-
 bool TSPacketHdr::Parse(const uint8_t* data, uint32_t size) {
     TSAdaptationField field;
     if (!ParseWithField(data, size, &field)) {
@@ -60,20 +37,14 @@ bool TSPacketHdr::Parse(const uint8_t* data, uint32_t size) {
     return true;
 }
 
-bool TSPacketHdr::ParseWithField(const uint8_t* data, uint32_t size, TSAdaptationField* field) {
-    if (!ParseFixedPart(data, size)) {
+bool TSPacketHdr::AttachField(const uint8_t* data, uint32_t size, TSAdaptationField* field) {
+    // The field lies inside the packet and inside the bytes given.
+    const uint32_t available = (size < kPacketSize ? size : kPacketSize) - kHeaderSize;
+    if (field == nullptr || !field->Parse(data + kHeaderSize, available)) {
         return false;
     }
-    const uint8_t control = GetAdaptationFieldControl();
-    if (control == 2 || control == 3) {
-        // The field lies inside the packet and inside the bytes given.
-        const uint32_t available = (size < kPacketSize ? size : kPacketSize) - kHeaderSize;
-        if (field == nullptr || !field->Parse(data + kHeaderSize, available)) {
-            return false;
-        }
-        adaptationField = field;
-        ownsAdaptationField = false;
-    }
+    adaptationField = field;
+    ownsAdaptationField = false;
     SetValid(true);
     return true;
 }

@@ -34,16 +34,36 @@ public:
     static bool IsSyncByte(const uint8_t* data) { return data[0] == kSyncByte; }
 
     // Releases the adaptation field, then clears valid.
-    void Reset() override;
-    virtual void ReleaseAdaptationField();
+    void Reset() override {
+        ReleaseAdaptationField();
+        SPL::BaseHeaderSimple::Reset();
+    }
+    virtual void ReleaseAdaptationField() {
+        if (ownsAdaptationField) {
+            delete adaptationField;
+        }
+        adaptationField = nullptr;
+        ownsAdaptationField = false;
+    }
     // The header at data (the sync byte), size bytes available. An adaptation
     // field is parsed and kept as an owned copy. Fails without a sync byte,
     // with fewer than 4 bytes, or with an adaptation field that is invalid or
     // does not fit the packet and the bytes given.
     virtual bool Parse(const uint8_t* data, uint32_t size);
     // The same, but the adaptation field is parsed into the caller's object,
-    // which is attached without ownership.
-    bool ParseWithField(const uint8_t* data, uint32_t size, TSAdaptationField* field);
+    // which is attached without ownership. Inline: the parse loop reads
+    // every packet header through it.
+    bool ParseWithField(const uint8_t* data, uint32_t size, TSAdaptationField* field) {
+        if (!ParseFixedPart(data, size)) {
+            return false;
+        }
+        const uint8_t control = GetAdaptationFieldControl();
+        if (control == 2 || control == 3) {
+            return AttachField(data, size, field);
+        }
+        SetValid(true);
+        return true;
+    }
 
     // adaptation_field_control 2 or 3 with a valid field attached.
     bool HasAdaptationField() const {
@@ -92,7 +112,18 @@ public:
     void SetPacketSize(uint8_t size) { packetSize = size; }
 
 private:
-    bool ParseFixedPart(const uint8_t* data, uint32_t size);
+    bool ParseFixedPart(const uint8_t* data, uint32_t size) {
+        Reset();
+        if (data == nullptr || size < kHeaderSize || !IsSyncByte(data)) {
+            return false;
+        }
+        bytes12 = static_cast<uint16_t>((data[1] << 8) | data[2]);
+        byte3 = data[3];
+        return true;
+    }
+    // The adaptation field behind a parsed fixed part, into field; valid
+    // when it parses.
+    bool AttachField(const uint8_t* data, uint32_t size, TSAdaptationField* field);
     void CopyFrom(const TSPacketHdr& other);
 
     TSAdaptationField* adaptationField = nullptr;

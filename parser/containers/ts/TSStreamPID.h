@@ -48,6 +48,10 @@ public:
     TSStreamPIDOver(uint16_t pid, uint16_t programNumber, uint8_t streamType, uint32_t streamKind);
     ~TSStreamPIDOver() override = default;
 
+    // Nothing: the PES payloads are all this stream takes, and no class
+    // built on it takes more (so the transport stream skips these calls).
+    bool OnTSPacket(uint64_t, const uint8_t*, uint32_t, bool) final { return true; }
+    bool OnTSPayload(uint64_t, const uint8_t*, uint32_t, bool, bool) final { return true; }
     // The packet's PES header, as an event, to the program stream. A payload
     // that begins no PES packet is dropped (true).
     bool OnPESStart(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity,

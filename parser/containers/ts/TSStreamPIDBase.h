@@ -41,16 +41,25 @@ public:
     // End of data.
     virtual void Close();
 
+    // False for a stream whose OnTSPacket and OnTSPayload are the defaults
+    // and final: the transport stream then spares itself both calls.
+    bool TakesPacketCalls() const { return takesPacketCalls_; }
+
     uint16_t GetPID() const { return pid_; }
     uint16_t GetProgramNumber() const { return programNumber_; }
     uint8_t GetStreamType() const { return streamType_; }
     uint32_t GetStreamKind() const { return streamKind_; }
+
+protected:
+    // For a class that makes OnTSPacket and OnTSPayload final defaults.
+    void DeclinePacketCalls() { takesPacketCalls_ = false; }
 
 private:
     uint16_t pid_;
     uint16_t programNumber_;
     uint8_t streamType_;
     uint32_t streamKind_;
+    bool takesPacketCalls_ = true;
 };
 
 }  // namespace SPL_TS

@@ -32,6 +32,7 @@ template <typename ProgramStream>
 TSStreamPIDOver<ProgramStream>::TSStreamPIDOver(uint16_t pid, uint16_t programNumber, uint8_t streamType,
                                                 uint32_t streamKind)
     : TSStreamPIDBase(pid, programNumber, streamType, streamKind) {
+    DeclinePacketCalls();
     // The payloads go to the program stream directly: the block is not used.
     this->buffer_.Free();
 }

@@ -49,11 +49,7 @@ bool HasNothingToContinue(const TSTable& table) { return table.GetAccumulatedSiz
 
 }  // namespace
 
-bool TSTableSupervisor::IsSectionPID(const PacketEvent& event) {
-    return event.GetHeader() != nullptr && IsSectionPID(event.GetHeader()->GetPID());
-}
-
-bool TSTableSupervisor::IsSectionPID(uint16_t pid) {
+bool TSTableSupervisor::IsSpecialSectionPID(uint16_t pid) {
     if (pid == kPATPID) {
         return true;
     }

@@ -72,8 +72,17 @@ public:
 
     // PID 0, a fixed PMT PID (registered on first sight), or, once a PAT is
     // known, a registered PID.
-    bool IsSectionPID(const PacketEvent& event);
-    bool IsSectionPID(uint16_t pid);
+    bool IsSectionPID(const PacketEvent& event) {
+        return event.GetHeader() != nullptr && IsSectionPID(event.GetHeader()->GetPID());
+    }
+    bool IsSectionPID(uint16_t pid) {
+        // Asked for every packet: an ordinary PID once a PAT is known is one
+        // bit test.
+        if (pid != kPATPID && pid < kFirstFixedPMTPID && currentPAT.IsValid()) {
+            return sectionPIDBits.test(pid);
+        }
+        return IsSpecialSectionPID(pid);
+    }
 
     // Feeds a packet's payload into the section tables of its PID and
     // delivers each section it completes. Every section of the packet is
@@ -133,6 +142,9 @@ private:
     void RegisterSectionPIDs(const TSTablePMT& pmt);
     // Enters the PID in the section PIDs (a record already there stays).
     void AddSectionPID(uint16_t pid, SectionPID record);
+    // IsSectionPID of PID 0, the fixed PMT PIDs and PIDs above them, or of
+    // any PID while no PAT is known.
+    bool IsSpecialSectionPID(uint16_t pid);
 
     static constexpr size_t kSectionPIDBits = 0x2000;
 

@@ -65,7 +65,7 @@ bool TSTransportStream::OnPacket(PacketEvent* event, SPL::ConsumeInfo* info) {
     const uint32_t payloadSize = header->GetPayloadSize();
 
     TSStreamPIDBase* stream = FindPIDStream(pid);
-    if (stream != nullptr) {
+    if (stream != nullptr && stream->TakesPacketCalls()) {
         const uint32_t packetBytes = std::min(event->GetSize(), header->GetPacketSize());
         stream->OnTSPacket(position, data, packetBytes, unitStart);
         if (header->HasPayload()) {
@@ -117,7 +117,7 @@ void TSTransportStream::RouteSectionPayload(TSStreamPIDBase* stream, const Packe
     }
 }
 
-TSTransportStream::E_Continuity TSTransportStream::CheckContinuity(const TSPacketHdr& header) {
+TSTransportStream::E_Continuity TSTransportStream::CheckOtherContinuity(const TSPacketHdr& header) {
     const uint16_t pid = header.GetPID();
     if (pid == TSPacketHdr::kNullPID) {
         return Continuity_InOrder;

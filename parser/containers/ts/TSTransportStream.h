@@ -121,8 +121,18 @@ public:
     // state 6.
     void OnPMT(TSTablePMT& pmt) override;
 
-    // In order, discontinuity or duplicate; records the counter.
-    E_Continuity CheckContinuity(const TSPacketHdr& header);
+    // In order, discontinuity or duplicate; records the counter. The next
+    // counter of a PID seen before is decided inline (every packet).
+    E_Continuity CheckContinuity(const TSPacketHdr& header) {
+        const uint16_t pid = header.GetPID();
+        uint8_t& record = continuity_[pid & (kPIDCount - 1)];
+        const uint8_t counter = header.GetContinuityCounter();
+        if (record != kNoCounter && counter == ((record + 1) & 0x0F) && pid != TSPacketHdr::kNullPID) {
+            record = counter;
+            return Continuity_InOrder;
+        }
+        return CheckOtherContinuity(header);
+    }
     TSStreamPIDBase* FindPIDStream(uint16_t pid) const;
     // The PID stream of an elementary PID, made from its PMT entry (or, in
     // PSI-less mode, for program 1 without stream_type and kind) and added;
@@ -141,6 +151,8 @@ private:
     static constexpr uint8_t kNoCounter = 0xFF;
     static constexpr size_t kPIDCount = 0x2000;
 
+    // CheckContinuity of any case but the next counter of a known PID.
+    E_Continuity CheckOtherContinuity(const TSPacketHdr& header);
     void ForgetContinuity(uint16_t pid) { continuity_[pid & (kPIDCount - 1)] = kNoCounter; }
     // The payload of a section PID that also has a PID stream.
     void RouteSectionPayload(TSStreamPIDBase* stream, const PacketEvent& event, bool discontinuity, bool randomAccess);

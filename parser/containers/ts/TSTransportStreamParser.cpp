@@ -4,7 +4,7 @@
 
 namespace SPL_TS {
 
-const uint8_t* TSTransportStreamParser::FindNext() {
+const uint8_t* TSTransportStreamParser::Search() {
     const int64_t remaining = GetRemaining();
     const bool lastPacket = IsEndOfInput() && remaining >= static_cast<int64_t>(TSPacketHdr::kPacketSize);
     if (remaining < static_cast<int64_t>(window) && !lastPacket) {

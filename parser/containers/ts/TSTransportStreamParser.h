@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "parser/containers/ts/TSPacketHdr.h"
 #include "parser/framework/BaseParserSimple.h"
 
 namespace SPL_TS {
@@ -17,8 +18,16 @@ public:
     TSTransportStreamParser() : SPL::BaseParserSimple(kStep, kMinimumRemaining) {}
 
     // Nothing while fewer than window bytes remain (at the end of input:
-    // fewer than one 188-byte packet).
-    const uint8_t* FindNext() override;
+    // fewer than one 188-byte packet). The common case, a packet right
+    // where the last one ended, is inline: the loop asks for every packet.
+    const uint8_t* FindNext() override {
+        if (GetRemaining() > static_cast<int32_t>(GetMinimumRemaining()) && GetMinimumRemaining() >= window &&
+            TSPacketHdr::IsSyncByte(data_ + position_)) {
+            position_ += GetStep();
+            return data_ + position_ - GetStep();
+        }
+        return Search();
+    }
     bool IsSync(const uint8_t* p) override;
 
     // The stride the owner of the loop has detected: 188, 192 or 204 (at
@@ -35,6 +44,9 @@ protected:
     bool IsSyncInTail(const uint8_t* p, int32_t available) override;
 
 private:
+    // FindNext without the shortcut.
+    const uint8_t* Search();
+
     uint32_t window = kMinimumRemaining;
     bool strideKnown = false;
 };

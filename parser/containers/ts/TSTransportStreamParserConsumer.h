@@ -24,7 +24,19 @@ public:
 
     // Null when no valid packet header starts at data, or when fewer than
     // 188 bytes (one whole packet) are available from it.
-    SPL::BaseEvent* OnHeader(uint64_t position, const uint8_t* data, int32_t available) override;
+    // Inline: the parse loop calls it for every packet.
+    SPL::BaseEvent* OnHeader(uint64_t position, const uint8_t* data, int32_t available) override {
+        // Whoever takes the event reads the whole 188-byte packet from data.
+        if (data == nullptr || available < static_cast<int32_t>(TSPacketHdr::kPacketSize)) {
+            return nullptr;
+        }
+        if (!header.ParseWithField(data, static_cast<uint32_t>(available), &adaptationField)) {
+            return nullptr;
+        }
+        event.SetHeader(&header);
+        event.Set(position, data, static_cast<uint32_t>(available), false, false);
+        return &event;
+    }
     void Reset() override {}
 
     // The stride the packets occupy (188, 192 or 204), carried in the header.

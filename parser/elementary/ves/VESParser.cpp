@@ -83,8 +83,4 @@ bool VESParser::EndsInPartialStartCode() const {
     return size_ >= 3 && IsPrefix(data_ + size_ - 3);
 }
 
-const uint8_t* VESParser::NextTailCandidate(const uint8_t* p, const uint8_t* end) const {
-    return SPL::FirstPossibleStartCode(p, end, false);
-}
-
 }  // namespace SPL_VES

@@ -5,6 +5,7 @@
 // start codes of a delivered sample on its own.
 
 #include "parser/framework/BaseParserSimple.h"
+#include "parser/framework/ParserHelpers.h"
 
 #include <cstdint>
 
@@ -29,7 +30,10 @@ public:
     // The next 00 00 01.
     const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* end) override;
     // Where a start code may still begin in the last bytes at hand.
-    const uint8_t* NextTailCandidate(const uint8_t* p, const uint8_t* end) const override;
+    // Inline: the in-place loop asks it for every piece of payload.
+    const uint8_t* NextTailCandidate(const uint8_t* p, const uint8_t* end) const override {
+        return SPL::FirstPossibleStartCode(p, end, false);
+    }
 
     // The next 00 00 01 from the current position that has at least one byte
     // (the start code value) after it. On a hit the position moves 4 bytes past

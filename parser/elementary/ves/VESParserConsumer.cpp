@@ -1,5 +1,7 @@
 #include "parser/elementary/ves/VESParserConsumer.h"
 
+#include "parser/elementary/ves/VESStartCode.h"
+
 namespace SPL_VES {
 
 VESParserConsumer::VESParserConsumer()
@@ -11,8 +13,31 @@ VESParserConsumer::VESParserConsumer()
       seqDisplayExtEvent_(&seqDisplayExt_),
       userDataEvent_(&userData_) {}
 
+namespace {
+
+// The start code values of the headers this consumer reads.
+bool IsHeaderCode(uint8_t code) {
+    return code == kPictureStartCode || code == kExtensionStartCode || code == kSequenceHeaderCode ||
+           code == kGroupStartCode || code == kUserDataStartCode;
+}
+
+}  // namespace
+
 SPL::BaseEvent* VESParserConsumer::OnHeader(uint64_t position, const uint8_t* data, int32_t available) {
     if (data == nullptr || available < 4) {
+        return nullptr;
+    }
+    if (!IsHeaderCode(data[3])) {
+        // Slices, mostly: every header refuses them, each reset as its
+        // parse would leave it, without trying all seven.
+        pictureHdr_.Reset();
+        pictureHdr_.pictureType = VESPictureHdr::kPictureNone;
+        pictureCodingExt_.Reset();
+        seqHdr_.Reset();
+        seqExt_.Reset();
+        gop_.Reset();
+        seqDisplayExt_.Reset();
+        userData_.Reset();
         return nullptr;
     }
     if (pictureHdr_.Parse(data, available)) {

@@ -31,20 +31,38 @@ TEST(PSPackHeaderTest, ReadsSCRAndMuxRate) {
     }
 }
 
-TEST(PSPackHeaderTest, EveryMarkerBitIsChecked) {
-    const Bytes good = PSTest::PackHeader(0x123456789ull, 200, 12345);
+TEST(PSPackHeaderTest, EveryMarkerBitIsCheckedAndTheFieldsBeforeItStay) {
+    constexpr uint64_t kSCR = 0x123456789ull;
+    const Bytes good = PSTest::PackHeader(kSCR, 200, 12345);
     struct Marker {
         size_t byte;
         uint8_t bit;
+        // The fields as far as they were read before the marker.
+        uint64_t scr;
+        uint16_t ext;
+        uint32_t rate;
     };
-    const Marker markers[] = {{4, 0x04}, {6, 0x04}, {8, 0x04}, {9, 0x01}, {12, 0x02}, {12, 0x01}};
+    const Marker markers[] = {
+        {4, 0x04, kSCR & (uint64_t{7} << 30), 0, 0},
+        {6, 0x04, kSCR & ~uint64_t{0x7FFF}, 0, 0},
+        {8, 0x04, kSCR, 0, 0},
+        {9, 0x01, kSCR, 200, 0},
+        {12, 0x02, kSCR, 200, 12345},
+        {12, 0x01, kSCR, 200, 12345},
+    };
     for (const Marker& m : markers) {
-        SCOPED_TRACE(m.byte);
+        SCOPED_TRACE(testing::Message() << "byte " << m.byte << " bit " << int{m.bit});
         Bytes bytes = good;
         bytes[m.byte] &= static_cast<uint8_t>(~m.bit);
-        PSPackHeader h;
-        EXPECT_FALSE(h.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())));
-        EXPECT_FALSE(h.IsValid());
+        // With its stuffing, and cut right behind its last marker bit.
+        for (const uint32_t size : {static_cast<uint32_t>(bytes.size()), PSPackHeader::kFixedSize}) {
+            PSPackHeader h;
+            EXPECT_FALSE(h.Parse(bytes.data(), size));
+            EXPECT_FALSE(h.IsValid());
+            EXPECT_EQ(h.GetSCRBase(), m.scr);
+            EXPECT_EQ(h.GetSCRExtension(), m.ext);
+            EXPECT_EQ(h.GetProgramMuxRate(), m.rate);
+        }
     }
 }
 

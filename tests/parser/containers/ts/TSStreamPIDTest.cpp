@@ -63,6 +63,16 @@ TSTest::ListenedPIDStream* PIDStream(TSTest::DemuxRun& run, uint16_t pid) {
     return dynamic_cast<TSTest::ListenedPIDStream*>(run.Stream().FindPIDStream(pid));
 }
 
+// The transport stream spares the per-packet calls to the library's PID
+// streams (their defaults do nothing); a PID stream of its own still gets
+// them (TSTransportStreamTest's recording stream).
+TEST(TSStreamPIDTest, TakesOnlyThePESPayloads) {
+    SPL_TS::TSStreamPID stream(kPID, 1, 0x02, 0);
+    EXPECT_FALSE(stream.TakesPacketCalls());
+    TSTest::RecordingPIDStream recording(kPID, 1, 0x02, 0);
+    EXPECT_TRUE(recording.TakesPacketCalls());
+}
+
 TEST(TSStreamPIDTest, PESPacketOverThreeTransportPacketsIsOnePacketOfTheProgramStream) {
     const Bytes payload = Pattern(400, 3);
     uint8_t counter = 0;
