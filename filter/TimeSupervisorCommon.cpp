@@ -16,7 +16,24 @@ int64_t TimeSupervisorCommon::Process(const SPL::StreamIdentifier& identifier, i
             return TimeArithmetic::kUnset;
         }
     }
+    if (!kept_.empty()) {
+        ApplyKept(identifier);
+    }
     return program->Process(identifier, t, reference, key);
+}
+
+void TimeSupervisorCommon::ApplyKept(const SPL::StreamIdentifier& identifier) {
+    TimeSupervisorStream* stream = FindStream(identifier);
+    if (stream == nullptr) {
+        return;
+    }
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->identifier.Equals(identifier)) {
+            stream->SetForcedMapping(it->input, it->output);
+            kept_.erase(it);
+            return;
+        }
+    }
 }
 
 HRESULT TimeSupervisorCommon::AddStream(const SPL::StreamIdentifier& identifier, const void* key) {
@@ -41,20 +58,36 @@ HRESULT TimeSupervisorCommon::AddStream(const SPL::StreamIdentifier& identifier,
 HRESULT TimeSupervisorCommon::ForceMapping(const SPL::StreamIdentifier& identifier, int64_t forcedInput,
                                            int64_t forcedOutput) {
     TimeSupervisorStream* stream = FindStream(identifier);
-    if (stream == nullptr) {
-        return E_FAIL;
+    if (stream != nullptr) {
+        stream->SetForcedMapping(forcedInput, forcedOutput);
+        return S_OK;
     }
-    stream->SetForcedMapping(forcedInput, forcedOutput);
-    return S_OK;
+    for (KeptMapping& kept : kept_) {
+        if (kept.identifier.Equals(identifier)) {
+            kept.input = forcedInput;
+            kept.output = forcedOutput;
+            return S_FALSE;
+        }
+    }
+    try {
+        kept_.push_back({identifier, forcedInput, forcedOutput});
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_FALSE;
 }
 
 void TimeSupervisorCommon::Reset() {
+    kept_.clear();
     for (const auto& program : programs_) {
         program->Reset();
     }
 }
 
-void TimeSupervisorCommon::Clear() { programs_.clear(); }
+void TimeSupervisorCommon::Clear() {
+    kept_.clear();
+    programs_.clear();
+}
 
 TimeSupervisorStream* TimeSupervisorCommon::FindStream(const SPL::StreamIdentifier& identifier) const {
     TimeSupervisorProgram* program = FindProgram(identifier.program);

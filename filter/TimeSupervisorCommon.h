@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "filter/TimeSupervisorProgram.h"
 
@@ -32,9 +33,11 @@ public:
     HRESULT AddStream(const SPL::StreamIdentifier& identifier, const void* key);
     // The stream's next input near forcedInput maps onto forcedOutput
     // (TimeSupervisorStream::kForceAnyInput: any input, onto -forcedOutput).
-    // E_FAIL for a stream not yet supervised.
+    // A stream not yet supervised keeps it for its first timed record
+    // (S_FALSE): a seek before the first playback still maps every stream.
     HRESULT ForceMapping(const SPL::StreamIdentifier& identifier, int64_t forcedInput, int64_t forcedOutput);
-    // Every stream back to its first-record state; programs and streams kept.
+    // Every stream back to its first-record state, kept mappings dropped;
+    // programs and streams kept.
     void Reset();
     // Forgets every program and stream.
     void Clear();
@@ -46,7 +49,17 @@ private:
     TimeSupervisorProgram* FindProgramByKey(const void* key) const;
     TimeSupervisorProgram* FindProgram(uint32_t programNumber) const;
 
+    // A kept mapping goes to its stream when the stream's first record comes.
+    void ApplyKept(const SPL::StreamIdentifier& identifier);
+
+    struct KeptMapping {
+        SPL::StreamIdentifier identifier;
+        int64_t input;
+        int64_t output;
+    };
+
     ProgramList programs_;
+    std::vector<KeptMapping> kept_;
     const int64_t* tolerance_;
 };
 

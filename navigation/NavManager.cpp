@@ -220,15 +220,14 @@ bool NavManager::IndexInUse() const {
     if (index_ == nullptr) return false;
     if (index_->HasHostIndex()) return true;
     if (!index_->IsIndexed()) return false;
+    // Streams without entries (LPCM, DTS, ...) are scanned by the index
+    // seek itself, from the video's start.
     std::list<SRStream*> streams;
     filter_->GetSRRoot()->GetStreams(streams);
-    bool any = false;
     for (SRStream* stream : streams) {
-        if (!stream->IsNavigable()) continue;
-        if (!NavIDXIndexStream(stream->GetIndexStream()).IsValid()) return false;
-        any = true;
+        if (NavIDXIndexStream(stream->GetIndexStream()).IsValid()) return true;
     }
-    return any;
+    return false;
 }
 
 void NavManager::SetDuration(int64_t duration, bool fromIndex) {
@@ -349,8 +348,6 @@ HRESULT NavManager::ComputeIndexSeek(const NavSeekPosition& a, const NavSeekPosi
     SRRoot* root = filter_->GetSRRoot();
     root->ResetSeekResults();
     const bool host = index_->HasHostIndex();
-    // Reverse play through the filter's own index steps back by scanning.
-    if (rate < 0 && !host) return E_NOTIMPL;
     HRESULT hr = index_->Seek(a, b, [this](const NavSeekPosition& target) { return ScanSeek(target); });
     if (FAILED(hr)) return hr;
     hr = root->GetSeekStartPosition(start);
@@ -362,6 +359,9 @@ HRESULT NavManager::ComputeIndexSeek(const NavSeekPosition& a, const NavSeekPosi
         }
         return S_OK;
     }
+    // Reverse play over the filter's own index: the scan's reverse step
+    // from the target, whose calculators then step back at each end.
+    if (rate < 0) return ReverseStart(a, start, stop);
     // Read on to the farthest stop; a stream that plays to its end keeps
     // the range open.
     std::list<SRStream*> streams;
@@ -383,9 +383,18 @@ HRESULT NavManager::ComputeSeek(const NavSeekPosition& a, const NavSeekPosition&
     if (IndexInUse()) {
         int64_t indexStart = 0;
         int64_t indexStop = kOpenStop;
+        // A stop the scan would not look for (none, the start, or near the
+        // duration, which may lie before a stream's last entries) leaves
+        // the index seek open-ended too.
+        // (A frame seek takes its stop from the stop frame's entry.)
+        NavSeekPosition indexStopAt = b;
+        if (!scanStop) {
+            indexStopAt.bytePosition = kNone;
+            indexStopAt.time = kNone;
+        }
         // An index that does not answer (a stream it does not know, a
         // target without entries) leaves the seek to the scan.
-        if (SUCCEEDED(ComputeIndexSeek(a, b, rate, &indexStart, &indexStop))) {
+        if (SUCCEEDED(ComputeIndexSeek(a, indexStopAt, rate, &indexStart, &indexStop))) {
             *start = indexStart;
             *stop = indexStop;
             *fromIndex = true;
@@ -419,15 +428,19 @@ HRESULT NavManager::ComputeSeek(const NavSeekPosition& a, const NavSeekPosition&
     if (FAILED(hr)) return hr;
     hr = root->GetSeekStartPosition(start);
     if (FAILED(hr)) return hr;
-    if (rate < 0) {
-        hr = ScanSeekAndVideoStreams(a);
-        if (FAILED(hr)) return hr;
-        // The reverse step may have moved the start to an earlier group.
-        hr = root->GetSeekStartPosition(start);
-        if (FAILED(hr)) return hr;
-        int64_t end = kNone;
-        if (SUCCEEDED(root->GetSeekEndPosition(&end)) && end != kNone) *stop = end;
-    }
+    if (rate < 0) return ReverseStart(a, start, stop);
+    return S_OK;
+}
+
+HRESULT NavManager::ReverseStart(const NavSeekPosition& a, int64_t* start, int64_t* stop) {
+    SRRoot* root = filter_->GetSRRoot();
+    HRESULT hr = ScanSeekAndVideoStreams(a);
+    if (FAILED(hr)) return hr;
+    // The reverse step may have moved the start to an earlier group.
+    hr = root->GetSeekStartPosition(start);
+    if (FAILED(hr)) return hr;
+    int64_t end = kNone;
+    if (SUCCEEDED(root->GetSeekEndPosition(&end)) && end != kNone) *stop = end;
     return S_OK;
 }
 
@@ -439,6 +452,8 @@ HRESULT NavManager::EndOfStream() {
         CAutoLock lock(this);
         SRRoot* root = filter_->GetSRRoot();
         HRESULT hr = S_OK;
+        // The filter's own index steps back by the scan, as its reverse
+        // seek began; only a host's index steps through its records.
         if (index_ != nullptr && index_->HasHostIndex()) {
             root->ResetSeekResults();
             hr = index_->StepBack();

@@ -8,8 +8,8 @@
 //
 // Its lock (the navigation lock) comes after the filter lock and the
 // receive lock. It owns the index processor and hands out its IIndexConfig:
-// a seek goes through the index when the filter's own index covers every
-// navigable stream or a host's index is set, and scans otherwise.
+// a seek goes through the index when the filter's own index has entries or a
+// host's index is set, and scans otherwise.
 
 #include <cstdint>
 #include <memory>
@@ -101,7 +101,7 @@ protected:
     virtual HRESULT ScanSeekAndVideoStreams(const NavSeekPosition& target);
     virtual HRESULT ScanVideoStreams();
     // Whether an index serves the seeks: the filter's own index with
-    // entries for every navigable stream, or a host's index.
+    // entries for a stream, or a host's index.
     virtual bool IndexInUse() const;
 
 private:
@@ -110,6 +110,9 @@ private:
                              int64_t* stop);
     HRESULT ComputeSeek(const NavSeekPosition& a, const NavSeekPosition& b, double rate, bool scanStop,
                         int64_t* start, int64_t* stop, bool* fromIndex);
+    // Reverse play: the scan's seek and reverse step to a; start and stop
+    // from the stepped group.
+    HRESULT ReverseStart(const NavSeekPosition& a, int64_t* start, int64_t* stop);
     // Reset without dropping a host's index (an open starts with it).
     void Forget();
     void SetBitRate(uint32_t bitRate);

@@ -46,6 +46,24 @@ struct StreamSeek {
         }
     }
 
+    // The time of the first frame read from the group's first bytes: the
+    // earliest entry that shares its packet (audio packets carry several
+    // frames, and the packet's timestamp is its first frame's).
+    int64_t FirstReadTime() const {
+        const int64_t first = a.GetPicture(0)->position;
+        const int64_t decodeStart = int64_t{startIndex} - view.GetEntry(startIndex)->GetDistance();
+        int32_t k = static_cast<int32_t>(std::max<int64_t>(decodeStart, 0));
+        while (k > 0) {
+            const IDXIndexEntry* before = view.GetEntry(k - 1);
+            if (before == nullptr || before->GetPosition() != first) {
+                break;
+            }
+            --k;
+        }
+        const IDXIndexEntry* entry = view.GetEntry(k);
+        return entry != nullptr && entry->GetPosition() == first ? entry->GetTime() : a.GetPicture(0)->time;
+    }
+
     // The group's pictures in decode order, timed from the start target;
     // those at or after the stop are not shown unless the end was reached.
     void AppendGroup(bool end) const {
@@ -436,13 +454,22 @@ HRESULT NavIndexProcessor::SeekWithIndex(const NavSeekPosition& start, const Nav
             end = true;
         }
         result.referenceTime = kMapNext;
-        result.referenceOffset = TimeLine::Subtract(seek.start.GetTime(), a.GetPicture(0)->time);
+        // The first sample read maps to its own time from the start entry.
+        result.referenceOffset = TimeLine::Subtract(seek.start.GetTime(), seek.FirstReadTime());
         result.segmentLength = TimeLine::Subtract(t1, t0);
     }
 
     if (missing) {
         if (TimeLine::IsNone(scanTarget) || !scan) {
             return E_FAIL;
+        }
+        // The scan seeks every stream; those with entries keep the index's
+        // result.
+        std::vector<std::pair<SRStream*, SRSeekResult>> kept;
+        for (SRStream* stream : streams) {
+            if (NavIDXIndexStream(stream->GetIndexStream()).IsValid()) {
+                kept.emplace_back(stream, stream->seekResult);
+            }
         }
         NavSeekPosition target;
         target.unit = NavTimeUnit_Byte;
@@ -451,6 +478,9 @@ HRESULT NavIndexProcessor::SeekWithIndex(const NavSeekPosition& start, const Nav
         const HRESULT hr = scan(target);
         if (FAILED(hr)) {
             return hr;
+        }
+        for (auto& [stream, result] : kept) {
+            stream->seekResult = std::move(result);
         }
         steppingTime_ = 0;
     }

@@ -309,6 +309,17 @@ std::vector<FileSourceFilter::Read> FileSourceFilter::TakeReadLog() {
     return std::move(log_);
 }
 
+void FileSourceFilter::MarkReads() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    span_ = Span();
+    spanWindows_.clear();
+}
+
+FileSourceFilter::Span FileSourceFilter::GetSpan() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return span_;
+}
+
 bool FileSourceFilter::WaitOrFlush(DWORD milliseconds) {
     std::unique_lock<std::mutex> lock(stateMutex_);
     return !stateChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return flushing_; });
@@ -380,6 +391,9 @@ HRESULT FileSourceFilter::ReadAt(LONGLONG position, LONG length, BYTE* buffer, L
         counters_.bytesDelivered += read;
         if (windows_.emplace(position, length).second) ++counters_.distinctWindows;
         if (logging_) log_.push_back(Read{position, static_cast<LONG>(read)});
+        ++span_.reads;
+        span_.bytes += read;
+        if (spanWindows_.emplace(position, length).second) ++span_.distinctWindows;
     }
     return *got == length ? S_OK : S_FALSE;
 }

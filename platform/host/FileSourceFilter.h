@@ -72,6 +72,15 @@ public:
     };
     void StartReadLog();
     std::vector<Read> TakeReadLog();
+    // The reads since the last MarkReads (every kind): what one step of a
+    // test, a seek say, read from the source.
+    struct Span {
+        int reads = 0;
+        LONGLONG bytes = 0;
+        int distinctWindows = 0;
+    };
+    void MarkReads();
+    Span GetSpan();
 
 private:
     class OutputPin;
@@ -107,6 +116,8 @@ private:
     std::set<std::pair<LONGLONG, LONG>> windows_;
     bool logging_ = false;
     std::vector<Read> log_;
+    Span span_;
+    std::set<std::pair<LONGLONG, LONG>> spanWindows_;
 };
 
 }  // namespace Host

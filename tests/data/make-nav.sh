@@ -49,6 +49,11 @@ video_oracles mpeg2_mp2_30s.vob
 make_ts h264_aac_30s.ts -f lavfi -i "$(src testsrc2 30)" -f lavfi -i "$(sine 30)" "${H264_NAV[@]}" -f mpegts
 video_oracles h264_aac_30s.ts
 
+# 2 s of the same MPEG-2 (open groups: leading B pictures) + MP2 in a TS: the
+# index seek tests' small stream, every group and frame in one table.
+make_ts mpeg2_mp2_2s.ts -f lavfi -i "$(src testsrc 2)" -f lavfi -i "$(sine 2)" "${MPEG2_NAV[@]}" -f mpegts
+video_oracles mpeg2_mp2_2s.ts
+
 # 15 s of bare H.264 (375 pictures, past the analysers' 300-picture count).
 make h264_15s.264 -f lavfi -i "$(src testsrc2 15)" -c:v libx264 -preset fast -pix_fmt yuv420p -b:v 64k -f h264
 TRACE=brief video_oracles h264_15s.264

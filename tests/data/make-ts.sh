@@ -25,6 +25,8 @@ derive() {  # derive COMMAND SOURCE NAME [ARG]: a tsderive.py copy with the usua
 # The streams make-streams.sh makes get the transport-stream oracles too.
 ts_oracles mpeg2_mp2.ts
 ts_oracles mpeg2_mp2.m2ts
+# The index seek tests read its pictures.
+frames_oracle mpeg2_mp2.ts
 
 # Video with the audio codecs and signallings the PMT classification meets.
 make_ts h264_aac.ts    "${MOTION[@]}" "${AUDIO[@]}" "${H264[@]}" -c:a aac -b:a 96k -f mpegts

@@ -127,7 +127,9 @@ TEST_F(SeekResultTest, OnSeekHandsEveryPinItsStreamsSeekPositions) {
     }
 }
 
-TEST_F(SeekResultTest, OnSeekForcesEverySupervisedStreamsMapping) {
+// A stream not yet supervised (a seek before the first playback) keeps its
+// mapping for its first record.
+TEST_F(SeekResultTest, OnSeekForcesEveryStreamsMapping) {
     struct Case {
         const char* name;
         uint8_t streamId;
@@ -142,7 +144,7 @@ TEST_F(SeekResultTest, OnSeekForcesEverySupervisedStreamsMapping) {
         {"forced input far away", 0xE1, true, 100000000, 5000000, 300000000, 0},
         {"marker", 0xC0, true, 0x3FFFFFFFFFFFFFFF, 7000000, 123456789, -7000000},
         {"no seek result", 0xC1, true, kNone, kNone, 77777777, 0},
-        {"not supervised", 0xC2, false, 100000000, 5000000, 100400000, 0},
+        {"not supervised yet", 0xC2, false, 100000000, 5000000, 100400000, 5400000},
     };
     DMX::TimeSupervisorCommon& supervisor = filter_->Dispatcher()->Delivery().Supervisor();
     std::vector<ListPin*> pins;
@@ -153,7 +155,7 @@ TEST_F(SeekResultTest, OnSeekForcesEverySupervisedStreamsMapping) {
         Record(c.streamId)->seekResult.referenceOffset = c.referenceOffset;
     }
     filter_->OnSeek();
-    EXPECT_EQ(supervisor.FindStream(Id(0xC2)), nullptr) << "an unknown stream is skipped, not added";
+    EXPECT_EQ(supervisor.FindStream(Id(0xC2)), nullptr) << "an unknown stream is not added before its first record";
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(supervisor.Process(Id(c.streamId), c.input, kNone, pins[i]), c.expected) << c.name;

@@ -132,12 +132,35 @@ TEST(TimeSupervisorTest, ForcedMappingAppliesNearItsInput) {
     int64_t tolerance = 15000000;
     TimeSupervisorCommon supervisor(&tolerance);
     const SPL::StreamIdentifier id = Id(0xE0);
-    EXPECT_EQ(supervisor.ForceMapping(id, 100000000, 5000000), E_FAIL);  // not yet supervised
     supervisor.Process(id, 10000000, kUnset, &keyV);
     supervisor.Reset();
     ASSERT_EQ(supervisor.ForceMapping(id, 100000000, 5000000), S_OK);
     EXPECT_EQ(supervisor.Process(id, 100400000, kUnset, &keyV), 5400000);
     EXPECT_EQ(supervisor.Process(id, 100800000, kUnset, &keyV), 5800000);
+}
+
+// A seek before the first playback: the stream is not supervised yet, so
+// its mapping waits for its first record; a reset drops it.
+TEST(TimeSupervisorTest, ForcedMappingOfANewStreamWaitsForItsFirstRecord) {
+    int64_t tolerance = 15000000;
+    TimeSupervisorCommon supervisor(&tolerance);
+    const SPL::StreamIdentifier video = Id(0xE0);
+    const SPL::StreamIdentifier audio = Id(0xC0);
+    EXPECT_EQ(supervisor.ForceMapping(video, 100000000, 5000000), S_FALSE);
+    EXPECT_EQ(supervisor.ForceMapping(audio, TimeSupervisorStream::kForceAnyInput, 2000000), S_FALSE);
+    EXPECT_EQ(supervisor.ForceMapping(audio, TimeSupervisorStream::kForceAnyInput, 3000000), S_FALSE);  // replaces
+    EXPECT_EQ(supervisor.Process(video, 100400000, kUnset, &keyV), 5400000);
+    EXPECT_EQ(supervisor.Process(audio, 123456789, kUnset, &keyA), -3000000);
+    EXPECT_EQ(supervisor.Process(audio, 124456789, kUnset, &keyA), -2000000);
+
+    TimeSupervisorCommon other(&tolerance);
+    other.ForceMapping(video, 100000000, 5000000);
+    other.Reset();
+    EXPECT_EQ(other.Process(video, 100400000, kUnset, &keyV), 0);
+    other.Clear();
+    other.ForceMapping(video, 100000000, 5000000);
+    other.Clear();
+    EXPECT_EQ(other.Process(video, 100400000, kUnset, &keyV), 0);
 }
 
 TEST(TimeSupervisorTest, ForcedMappingIsTriedOnce) {

@@ -181,6 +181,10 @@ TEST_F(DmxgraphTool, BuildsAnIndexAndSeeksWithIt) {
     const auto [scannedPins, scannedWindows] = split(scanned.out);
     EXPECT_EQ(soughtPins, scannedPins);
     EXPECT_LT(soughtWindows, scannedWindows);
+    // The seek over the index reads nothing; the scan reads its windows.
+    EXPECT_NE(sought.out.find("seek reads: bytes 0 requests 0 windows 0\n"), std::string::npos) << sought.out;
+    EXPECT_NE(scanned.out.find("seek reads: bytes "), std::string::npos) << scanned.out;
+    EXPECT_EQ(scanned.out.find("seek reads: bytes 0 "), std::string::npos) << scanned.out;
 }
 
 // A setting holds for its run only: the filter's key of this host program

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -120,6 +121,36 @@ std::vector<Packet> PacketsOf(const std::vector<Packet>& all, uint8_t streamId, 
     std::vector<Packet> out;
     for (const Packet& p : all) {
         if (p.streamId == streamId && (streamId != 0xBD || p.substreamId == substreamId)) out.push_back(p);
+    }
+    return out;
+}
+
+const DmxGraph::PinResult* PinOf(const DmxGraph::Result& result, bool video) {
+    for (const DmxGraph::PinResult& pin : result.pins) {
+        if (IsEqualGUID(*pin.record.connectionType.Type(), MEDIATYPE_Video) == video) return &pin;
+    }
+    return nullptr;
+}
+
+std::vector<Frame> ReadFrames(const std::string& name) {
+    std::ifstream in(TestData::Path(name + ".frames.csv"));
+    std::vector<Frame> out;
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = Split(line, ',');
+        if (f.size() < 8) continue;
+        Frame frame;
+        frame.key = f[1] == "1";
+        frame.type = f[2].empty() ? 0 : f[2][0];
+        frame.pts = Number(f[3]);
+        frame.dts = Number(f[4]);
+        frame.bestEffort = Number(f[5]);
+        // The last pictures may come without a position.
+        frame.position = Number(f[6]).value_or(std::numeric_limits<int64_t>::max());
+        frame.size = Number(f[7]).value_or(0);
+        frame.coded = f.size() > 8 ? Number(f[8]).value_or(0) : 0;
+        out.push_back(frame);
     }
     return out;
 }

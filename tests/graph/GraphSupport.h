@@ -45,6 +45,23 @@ struct ProbePacket {
 };
 std::vector<ProbePacket> ReadProbe(const std::string& name);
 
+// The first pin connected as video (video true) or as anything else.
+const DmxGraph::PinResult* PinOf(const DmxGraph::Result& result, bool video);
+
+// One picture of ffprobe's frame list (NAME.frames.csv, display order): its
+// times in the stream's time base, its packet position and size.
+struct Frame {
+    bool key = false;
+    char type = 0;  // 'I', 'P', 'B'
+    std::optional<int64_t> pts;
+    std::optional<int64_t> dts;
+    std::optional<int64_t> bestEffort;
+    int64_t position = 0;  // INT64_MAX when ffprobe gives none
+    int64_t size = 0;
+    int64_t coded = 0;  // its place in decode order
+};
+std::vector<Frame> ReadFrames(const std::string& name);
+
 // The longest of the file's streams by ffprobe's packets: the sum of each
 // stream's packet durations, in seconds (0 when none has durations).
 double LongestStreamSeconds(const std::string& name);

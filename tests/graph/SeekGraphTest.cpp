@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/graph/GraphSupport.h"
+#include "tests/support/ProbeFrames.h"
 #include "tests/support/TestData.h"
 #include "tools/dmxgraph/GraphRun.h"
 
@@ -23,70 +24,10 @@ namespace {
 
 constexpr int64_t kSecond = 10'000'000;
 
-// One picture of ffprobe's frame list: its PTS, packet position and size.
-struct Frame {
-    bool key = false;
-    std::optional<int64_t> pts;
-    std::optional<int64_t> dts;
-    int64_t position = 0;
-    int64_t size = 0;
-};
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> f;
-    std::stringstream fields(line);
-    for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
-    return f;
-}
-
-std::optional<int64_t> Number(const std::string& text) {
-    if (text.empty() || text == "N/A") return std::nullopt;
-    return std::stoll(text);
-}
-
-std::vector<Frame> ReadFrames(const std::string& name) {
-    std::ifstream in(TestData::Path(name + ".frames.csv"));
-    std::vector<Frame> out;
-    std::string line;
-    std::getline(in, line);  // the heading
-    while (std::getline(in, line)) {
-        const std::vector<std::string> f = Fields(line);
-        if (f.size() < 8) continue;
-        Frame frame;
-        frame.key = f[1] == "1";
-        frame.pts = Number(f[3]);
-        frame.dts = Number(f[4]);
-        // The last pictures may come without a position: they lie after the targets.
-        frame.position = Number(f[6]).value_or(std::numeric_limits<int64_t>::max());
-        frame.size = Number(f[7]).value_or(0);
-        out.push_back(frame);
-    }
-    return out;
-}
-
-// The latest of the streams' first PTS (ffprobe's packets): time zero of
-// the filter's output.
-int64_t BaseTime(const std::string& name) {
-    std::ifstream in(TestData::Path(name + ".probe.csv"));
-    std::optional<int64_t> video;
-    std::optional<int64_t> audio;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> f = Fields(line);
-        if (f.size() < 4 || f[0] != "packet" || f[3] == "N/A") continue;
-        std::optional<int64_t>& first = f[1] == "video" ? video : audio;
-        const int64_t pts = std::stoll(f[3]);
-        if (!first || pts < *first) first = pts;
-    }
-    return std::max(video.value_or(0), audio.value_or(0));
-}
-
-const DmxGraph::PinResult* PinOf(const DmxGraph::Result& result, bool video) {
-    for (const DmxGraph::PinResult& pin : result.pins) {
-        if (IsEqualGUID(*pin.record.connectionType.Type(), MEDIATYPE_Video) == video) return &pin;
-    }
-    return nullptr;
-}
+using TestData::BaseTime;
+using GraphTest::Frame;
+using GraphTest::PinOf;
+using GraphTest::ReadFrames;
 
 DmxGraph::Result Play(const std::string& name, std::optional<int64_t> seek = std::nullopt,
                       std::optional<int64_t> stop = std::nullopt, std::optional<double> rate = std::nullopt) {

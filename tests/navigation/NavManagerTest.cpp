@@ -555,8 +555,9 @@ TEST_F(NavManagerTest, IndexConfigIsTheIndexProcessors) {
     EXPECT_EQ(other, nullptr);
 }
 
-// The filter's own index serves a seek only when every navigable stream
-// has entries; otherwise the scan runs as without an index.
+// The filter's own index serves a seek; a navigable stream without entries
+// is then scanned from the video's start entry (the indexed stream keeps
+// the index's result). Not indexed: the scan runs alone.
 TEST_F(NavManagerTest, OwnIndexSeek) {
     const SPL::StreamIdentifier video = RegistryTest::PesId(0, 0xE1);
     const SPL::StreamIdentifier other = RegistryTest::PesId(0, 0xE2);
@@ -577,7 +578,8 @@ TEST_F(NavManagerTest, OwnIndexSeek) {
         // The stand-in scan: the group of the target's byte position
         // (400,000 at 8,000,000 bits a second).
         {"not indexed", false, false, kNone, true, 0, kOpenStop},
-        {"a stream without entries", true, true, kNone, true, 0, kOpenStop},
+        // The scan from entry 10's bytes; the video still starts at entry 8.
+        {"a stream without entries", true, true, kNone, true, 8'000'000, kOpenStop},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -599,10 +601,57 @@ TEST_F(NavManagerTest, OwnIndexSeek) {
                       ->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &end, AM_SEEKING_AbsolutePositioning),
                   S_OK);
         EXPECT_EQ(!m.seeks.empty(), c.scans);
+        if (c.indexed && c.scans) {
+            ASSERT_EQ(m.seeks.size(), 1u);
+            EXPECT_EQ(m.seeks[0].unit, DMX::NavTimeUnit_Byte);
+            EXPECT_EQ(m.seeks[0].bytePosition, 10'000'000);
+            EXPECT_EQ(local.root.FindStream(video)->seekResult.startPosition, 8'000'000);
+            EXPECT_EQ(local.root.FindStream(other)->seekResult.startPosition, 10'000'000 + 1000);
+        }
         ASSERT_EQ(in.seeks.size(), 1u);
         EXPECT_EQ(in.seeks[0].start, c.start * kSecond);
         EXPECT_EQ(in.seeks[0].stop, c.stopBytes * kSecond);
     }
+}
+
+// Reverse play over the filter's own index: the index gives the start, the
+// scan's reverse step from the target then gives the group played first,
+// and each end of input steps back by the scan (no scan of the whole seek,
+// no host records); nothing before ends the stream.
+TEST_F(NavManagerTest, OwnIndexReversePlay) {
+    const SPL::StreamIdentifier video = RegistryTest::PesId(0, 0xE1);
+    FakeFilter local;
+    local.root.AddStream(new DMX::SRStreamVES(video, 0, kFrame, RegistryTest::VesDetector(0xFFFF)));
+    local.root.FindStream(video)->GetIndexStream()->SetEntries(ClosedGroups(100));
+    TestManager m(&local, &outer, &filterLock);
+    FakeInput in;
+    m.SetInput(&in);
+    Host::MemoryAsyncReader reader(source.data(), source.size());
+    ASSERT_EQ(m.Open(DMX::InputStreamReader(&reader), nullptr, ZM_COMMON::ST_PROGRAM), S_OK);
+    m.SetIndexed(true);
+    IMediaSeeking* seeking = static_cast<IMediaSeeking*>(m.Seeking());
+    ASSERT_EQ(seeking->SetRate(-1.0), S_OK);
+    EXPECT_TRUE(m.seeks.empty());
+    in.seeks.clear();
+    m.reverseSeeks.clear();
+    LONGLONG current = 10 * kFrame;
+    LONGLONG end = 0;
+    ASSERT_EQ(seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &end, AM_SEEKING_NoPositioning), S_OK);
+    EXPECT_TRUE(m.seeks.empty());
+    ASSERT_EQ(m.reverseSeeks.size(), 1u);
+    EXPECT_EQ(m.reverseSeeks[0].time, 10 * kFrame);
+    ASSERT_EQ(in.seeks.size(), 1u);
+    EXPECT_EQ(in.seeks[0].start, 3'000'000 * kSecond);
+    EXPECT_EQ(in.seeks[0].stop, 4'000'000 * kSecond);
+
+    EXPECT_EQ(m.EndOfStream(), S_OK);
+    EXPECT_EQ(m.videoScans, 1);
+    ASSERT_EQ(in.seeks.size(), 2u);
+    EXPECT_EQ(in.seeks[1].start, 1'000'000 * kSecond);
+    EXPECT_FALSE(in.seeks[1].restart);
+    m.videoScanAnswer = VFW_E_NOT_FOUND;
+    EXPECT_EQ(m.EndOfStream(), S_FALSE);
+    EXPECT_EQ(in.seeks.size(), 2u);
 }
 
 // A host's index: the scan runs from the target picture's bytes (and finds

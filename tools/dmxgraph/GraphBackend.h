@@ -27,6 +27,10 @@ public:
     virtual HRESULT Wait(DWORD milliseconds, LONG* code) = 0;
     virtual HRESULT Stop() = 0;
     virtual ReadCounters Counters(IBaseFilter* source) = 0;
+    // Reads from the source from MarkReads on (windows: distinct ones
+    // within the span); invalid where the source keeps no counters.
+    virtual void MarkReads(IBaseFilter* source) = 0;
+    virtual ReadCounters ReadsSinceMark(IBaseFilter* source) = 0;
 };
 
 std::unique_ptr<GraphBackend> MakeBackend();

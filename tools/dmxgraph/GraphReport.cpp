@@ -125,6 +125,11 @@ void WriteReport(std::ostream& out, const Result& result) {
     } else {
         out << "read: bytes - requests - windows -\n";
     }
+    // What the seek read before playback: the scan's windows.
+    if (result.seekReads.valid) {
+        out << "seek reads: bytes " << result.seekReads.bytes << " requests " << result.seekReads.requests
+            << " windows " << result.seekReads.windows << "\n";
+    }
 }
 
 bool WriteOutputs(const std::string& folder, const Result& result, std::string* error) {

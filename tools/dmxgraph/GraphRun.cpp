@@ -267,7 +267,9 @@ public:
             }
         }
         ReadDuration(&result);
+        backend_->MarkReads(source_);
         if (!Step(result, "seeking", Position())) return result;
+        result.seekReads = backend_->ReadsSinceMark(source_);
         if (!Step(result, "running", backend_->Run())) return result;
         LONG code = 0;
         HRESULT waited = backend_->Wait(options_.timeoutMs, &code);

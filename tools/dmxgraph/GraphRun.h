@@ -66,6 +66,9 @@ struct Result {
     bool usePTSAsMediaTime = false;
     std::vector<PinResult> pins;
     ReadCounters counters;
+    // What the seek itself read (--seek, --stop, --rate: before playback
+    // starts, so these are the scan's reads; all zero with no seek).
+    ReadCounters seekReads;
     // From the first output pin's IMediaSeeking after connection: the
     // duration (100 ns) and the bits per second a second of media time
     // converts to; -1 when the pin has no seeking or the source none.

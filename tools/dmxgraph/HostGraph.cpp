@@ -65,6 +65,19 @@ public:
         out.windows = c.distinctWindows;
         return out;
     }
+    void MarkReads(IBaseFilter* source) override {
+        if (source != nullptr) static_cast<Host::FileSourceFilter*>(source)->MarkReads();
+    }
+    ReadCounters ReadsSinceMark(IBaseFilter* source) override {
+        ReadCounters out;
+        if (source == nullptr) return out;
+        const Host::FileSourceFilter::Span span = static_cast<Host::FileSourceFilter*>(source)->GetSpan();
+        out.valid = true;
+        out.bytes = span.bytes;
+        out.requests = span.reads;
+        out.windows = span.distinctWindows;
+        return out;
+    }
 
 private:
     Host::FilterGraph* graph_ = nullptr;

@@ -61,6 +61,8 @@ public:
     }
     HRESULT Stop() override { return control_ != nullptr ? control_->Stop() : S_OK; }
     ReadCounters Counters(IBaseFilter* /*source*/) override { return ReadCounters(); }
+    void MarkReads(IBaseFilter* /*source*/) override {}
+    ReadCounters ReadsSinceMark(IBaseFilter* /*source*/) override { return ReadCounters(); }
 
 private:
     bool initialised_ = false;

@@ -214,6 +214,42 @@ TEST(NavIndexProcessorTest, AudioAndStreamsWithoutEntries) {
     }
 }
 
+// Audio packets of four frames each: reading starts at the packet of the
+// frame at the target, and that packet's first frame (whose time its
+// timestamp gives) maps to its time from the target frame, not to 0.
+TEST(NavIndexProcessorTest, AudioPacketStartsAtItsFirstFramesTime) {
+    RegistryTest::TestOwner owner;
+    SRRoot root(&owner);
+    root.AddStream(new DMX::SRStreamAudio(kAudio, 0));
+    std::vector<UnitEntry> frames;
+    for (uint32_t k = 0; k < 30; ++k) {
+        frames.emplace_back(int64_t{k} * 240000, kNone, k, 500 + int64_t{k / 4} * 1000);
+    }
+    root.FindStream(kAudio)->GetIndexStream()->SetEntries(frames);
+    NavIndexProcessor processor(&root);
+    struct Case {
+        int64_t target;
+        int64_t position;  // the packet read first
+        int64_t offset;    // its first frame's time before the target frame
+    };
+    const Case cases[] = {
+        {9 * F, 3500, 3 * 240000},       // frame 15, the packet's last
+        {12 * 240000, 3500, 0},          // frame 12, the packet's first
+        {13 * 240000 + 1, 3500, 240000}, // within frame 13
+        {0, 500, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        root.ResetSeekResults();
+        ASSERT_EQ(processor.SeekWithIndex(Time(c.target), Time(kNone), nullptr), S_OK);
+        const DMX::SRSeekResult& audio = root.FindStream(kAudio)->seekResult;
+        EXPECT_EQ(audio.startPosition, c.position);
+        EXPECT_EQ(audio.targetPosition, c.position);
+        EXPECT_EQ(audio.referenceTime, NavIndexProcessor::kMapNext);
+        EXPECT_EQ(audio.referenceOffset, c.offset);
+    }
+}
+
 TEST(NavIndexProcessorTest, FrameTargetsWithoutEntriesFail) {
     RegistryTest::TestOwner owner;
     SRRoot root(&owner);

@@ -131,6 +131,26 @@ TEST_F(FileSourceFilterTest, ReadLogKeepsEachReadUntilTaken) {
     EXPECT_TRUE(source_->TakeReadLog().empty());
 }
 
+// A span counts the reads from its mark on, windows distinct within it
+// (one read before the mark counts again after it).
+TEST_F(FileSourceFilterTest, ASpanCountsTheReadsSinceItsMark) {
+    std::vector<BYTE> buffer(600);
+    ASSERT_EQ(Reader()->SyncRead(0, 600, buffer.data()), S_OK);
+    EXPECT_EQ(source_->GetSpan().reads, 1);
+    source_->MarkReads();
+    EXPECT_EQ(source_->GetSpan().reads, 0);
+    EXPECT_EQ(source_->GetSpan().bytes, 0);
+    EXPECT_EQ(source_->GetSpan().distinctWindows, 0);
+    ASSERT_EQ(Reader()->SyncRead(0, 600, buffer.data()), S_OK);
+    ASSERT_EQ(Reader()->SyncRead(0, 600, buffer.data()), S_OK);
+    EXPECT_EQ(Reader()->SyncRead(9800, 600, buffer.data()), S_FALSE);
+    const FileSourceFilter::Span span = source_->GetSpan();
+    EXPECT_EQ(span.reads, 3);
+    EXPECT_EQ(span.bytes, 600 + 600 + 200);
+    EXPECT_EQ(span.distinctWindows, 2);
+    EXPECT_EQ(source_->GetCounters().distinctWindows, 2);
+}
+
 TEST_F(FileSourceFilterTest, AGrowingFileReportsEstimatedLengths) {
     Reader();
     source_->SetGrowing(true);
