@@ -104,10 +104,15 @@ HRESULT NavAnalyzeStream::ScanSamples(int64_t length) {
     return S_OK;
 }
 
-HRESULT NavAnalyzeStream::ScanRange(int64_t from, int64_t to) {
+HRESULT NavAnalyzeStream::ScanRange(int64_t from, int64_t to, bool toEnd) {
     HRESULT r = parser_->SetPosition(from);
     if (FAILED(r)) return r;
-    while (parser_->GetPosition() < to) {
+    // Having read up to the end is not having parsed it: the loops keep the
+    // last packet or frame back for a next read, and only the parser's end
+    // of data hands it over. Without that step the last pictures of every
+    // stream were never recorded, so the last time came short and a seek to
+    // the last group found the one before.
+    while (toEnd || parser_->GetPosition() < to) {
         r = parser_->ParseNext();
         if (FAILED(r)) return r;
         if (r != S_OK) break;
@@ -128,7 +133,8 @@ HRESULT NavAnalyzeStream::ScanTail(int64_t length) {
     int64_t w = kWindow;
     for (;;) {
         start = std::max<int64_t>(start - w, 0);
-        const HRESULT r = ScanRange(start, std::min(end + kWindow, length));
+        const int64_t to = std::min(end + kWindow, length);
+        const HRESULT r = ScanRange(start, to, to == length);
         if (FAILED(r)) return r;
         if (r == 0) return S_OK;
         end = start;

@@ -41,8 +41,10 @@ public:
     HRESULT ScanHead();
     HRESULT ScanSamples(int64_t length);
     // Parses [from, to) and asks every analyser, in list order, about the
-    // tail: 0 when all answered true, else 1; or a parser failure.
-    HRESULT ScanRange(int64_t from, int64_t to);
+    // tail: 0 when all answered true, else 1; or a parser failure. toEnd:
+    // the window ends at the source's end, so the parse runs on until the
+    // parser reports the end of the data.
+    HRESULT ScanRange(int64_t from, int64_t to, bool toEnd = false);
     HRESULT ScanTail(int64_t length);
 
 private:

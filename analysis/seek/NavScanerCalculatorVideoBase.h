@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 namespace DMX {
 
@@ -536,13 +537,21 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByPosition(It& x) {
         const int64_t count = g.GetPictureCount();
         int64_t k = TimeLine::Subtract(target_.frameNumber, groupFrame);
         k = std::clamp<int64_t>(k, 0, std::max<int64_t>(count - 1, 0));
-        while (p == nullptr && k >= 0) {
-            p = g.FindByKey(static_cast<int32_t>(std::clamp<int64_t>(
-                k + g.GetMinKey(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
-            --k;
+        // The k-th picture shown. Keys order the display but step by one
+        // only in MPEG video: H.264 counts two a frame, H.263 and MPEG-4
+        // follow their clocks, so "smallest key + k" picked a picture about
+        // half-way (H.264) or the group's first.
+        std::vector<const NavPictureBase*> shown;
+        shown.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            if (const NavPictureBase* q = g.GetPicture(i)) {
+                shown.push_back(q);
+            }
         }
-        if (p == nullptr) {
-            p = g.GetPicture(0);
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](const NavPictureBase* a, const NavPictureBase* b) { return a->GetKey() < b->GetKey(); });
+        if (!shown.empty()) {
+            p = shown[static_cast<size_t>(std::min<int64_t>(k, static_cast<int64_t>(shown.size()) - 1))];
         }
     }
     if (p == nullptr) {

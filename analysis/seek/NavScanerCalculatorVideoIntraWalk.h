@@ -33,12 +33,16 @@ public:
             return E_FAIL;
         }
         bool failed = false;
+        const It at = PictureFrom(from, failed);
+        if (failed) {
+            return E_FAIL;
+        }
         // Backward: stop at the first picture met after an I picture; the
         // group starts at the unit after it.
         It first = units.end();
         bool backwardGap = false;
         bool intraMet = false;
-        for (It c = from;;) {
+        for (It c = at;;) {
             const int picture = PictureKind(c, failed);
             if (failed) {
                 return E_FAIL;
@@ -69,7 +73,7 @@ public:
         It stop = units.end();
         bool forwardGap = false;
         It nextIntra = units.end();
-        for (It c = std::next(from); c != units.end(); ++c) {
+        for (It c = std::next(at); c != units.end(); ++c) {
             if (c->second->contiguous == 0) {
                 forwardGap = true;
                 this->AskForward(c);
@@ -112,6 +116,24 @@ protected:
     virtual void Collect(G& gop, const NavCollection& group) = 0;
 
 private:
+    // A unit that is no picture (a sequence header, a range marker) belongs
+    // to the group of the picture after it, since a group starts just after
+    // the previous group's last picture: the walks start at that picture.
+    // Walked from the header itself, the backward walk passed into the
+    // group before and the forward one took this group's I picture for the
+    // next group's start. from itself when no picture follows in its run.
+    It PictureFrom(const It& from, bool& failed) const {
+        NavCollection& units = *this->units_;
+        for (It c = from; c != units.end(); ++c) {
+            if (c != from && c->second->contiguous == 0) {
+                break;
+            }
+            if (PictureKind(c, failed) >= 0 || failed) {
+                return c;
+            }
+        }
+        return from;
+    }
     // -1 not a picture, 0 a picture that is not intra, 1 an intra picture;
     // failed for a picture unit without a header copy of H.
     int PictureKind(const It& unit, bool& failed) const {

@@ -207,7 +207,8 @@ TEST_P(NavAnalyzeMuxTest, FirstAndLastTimesAreFfprobes) {
 INSTANTIATE_TEST_SUITE_P(Multiplexes, NavAnalyzeMuxTest,
                          ::testing::Values("mpeg2_mp2.ts", "mpeg2_mp2_30s.ts", "h264_aac_30s.ts", "h264_aac.ts",
                                            "mpeg2_cgop_cut.ts", "two_programs.ts", "mpeg2_mp2_30s.vob",
-                                           "mpeg2_cgop_cut.vob", "mpeg2_ac3_lpcm.vob", "h264_ac3.vob"),
+                                           "mpeg2_cgop_cut.vob", "mpeg2_ac3_lpcm.vob", "h264_ac3.vob",
+                                           "mpeg4_mp2.vob"),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& ch : n) {

@@ -104,6 +104,43 @@ TEST(NavScanerCalculatorVideoIntraWalk, IPPIPWithAndWithoutAMarker) {
     EXPECT_EQ(gop.GetStartPosition(), 3000);
 }
 
+// A unit that is no picture (a range marker here; in MPEG-4 the headers
+// before each I-VOP) belongs to the group of the picture after it: walked
+// from it, the group is that picture's, not the one before, and not one
+// without pictures (the step back from a file's first group).
+TEST(NavScanerCalculatorVideoIntraWalk, AUnitBeforeAnIPictureBuildsThatPicturesGroup) {
+    struct Case {
+        const char* what;
+        int64_t from;
+        int count;
+        int64_t start;
+        int64_t end;
+    } cases[] = {
+        {"the first unit, before the first I", 500, 3, 500, 4000},
+        {"between a group's last picture and the next I", 3500, 2, 3500, 5500},
+        {"after the last picture: its group", 5500, 2, 3500, 5500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        H263Fixture f;
+        f.Marker(500);
+        f.Pic(1000, 'I');
+        f.Pic(2000, 'P');
+        f.Pic(3000, 'P');
+        f.Marker(3500);
+        f.Pic(4000, 'I');
+        f.Pic(5000, 'P');
+        f.Marker(5500);
+        NavGopH263 gop;
+        It previous;
+        It next;
+        ASSERT_EQ(f.Build(c.from, gop, previous, next), S_OK);
+        EXPECT_EQ(gop.GetPictureCount(), c.count);
+        EXPECT_EQ(gop.GetStartPosition(), c.start);
+        EXPECT_EQ(gop.GetEndPosition(), c.end);
+    }
+}
+
 TEST(NavScanerCalculatorVideoIntraWalk, GapWindowsAtEightMegabits) {
     struct Case {
         const char* what;

@@ -20,12 +20,42 @@ using VideoSeek::kNone;
 using VideoSeek::Oracle;
 using VideoSeek::ScanSource;
 
+enum class Codec { Mpeg, H264, Mpeg4, H263 };
+
 struct RealCase {
     const char* name;
-    bool h264;
+    Codec codec;
     uint8_t sliceTest;
 };
 void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name << " slice test " << int{c.sliceTest}; }
+
+bool IsMpeg4Lead(uint8_t code) { return code == 0xB0 || code == 0xB5 || code <= 0x1F; }
+
+// ffprobe's frame table read as the codec's calculator reads the stream:
+// MPEG-4 lists no picture with the group before, and its pictures start at
+// the video object layer, not at the visual object headers before it that
+// open ffprobe's packet.
+Oracle OracleFor(const RealCase& c) {
+    Oracle o(c.name, c.codec == Codec::H264);
+    if (c.codec == Codec::Mpeg4) {
+        o.listsPrevious = false;
+        o.SkipLeading(TestData::ReadFile(c.name), IsMpeg4Lead);
+    }
+    return o;
+}
+
+// Only MPEG video's first group starts at byte 0 whatever lies before it.
+bool FirstAtZero(const RealCase& c) { return c.codec == Codec::Mpeg; }
+
+// A byte target with its other forms at the leader's frame duration and the
+// source's bit rate.
+DMX::NavSeekPosition AtByte(ScanSource& source, int64_t position) {
+    DMX::NavSeekPosition target;
+    target.unit = DMX::NavTimeUnit_Byte;
+    target.bytePosition = position;
+    target.ConvertUnits(source.Leader()->GetFrameDuration(), source.Settings().bitRate);
+    return target;
+}
 
 std::vector<std::pair<int64_t, int64_t>> List(const DMX::SRSeekResult& r) {
     std::vector<std::pair<int64_t, int64_t>> list;
@@ -63,7 +93,7 @@ class ScanProcessorReal : public testing::TestWithParam<RealCase> {};
 
 TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
     const RealCase& c = GetParam();
-    const Oracle o(c.name, c.h264);
+    const Oracle o = OracleFor(c);
     ASSERT_GE(o.groups.size(), 1u);
     ScanSource source(c.name);
     ASSERT_NE(source.Leader(), nullptr);
@@ -87,11 +117,18 @@ TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
         ASSERT_EQ(source.Seek(target), S_OK);
         EXPECT_EQ(source.Settings().seekMethod, method);
         if (source.Multiplex()) {
-            ExpectLeader(source, o, o.AtTime(std::max(pts, start)), !c.h264);
+            ExpectLeader(source, o, o.AtTime(std::max(pts, start)), FirstAtZero(c));
         } else {
-            // A bare stream seeks by position at the target's byte form.
+            // A bare stream seeks by position: the group at the target's
+            // byte form, the picture its frame form gives in that group; a
+            // byte target, the last picture starting at or before it.
             ASSERT_EQ(method, DMX::NavSeekMethod_Position);
-            ExpectLeader(source, o, o.AtByte(target.bytePosition), !c.h264);
+            ExpectLeader(source, o,
+                         o.AtFrameByPosition(target.bytePosition, target.frameNumber, target.bytesPerFrame,
+                                             FirstAtZero(c)),
+                         FirstAtZero(c));
+            ASSERT_EQ(source.Seek(AtByte(source, target.bytePosition)), S_OK);
+            ExpectLeader(source, o, o.AtByte(target.bytePosition), FirstAtZero(c));
         }
     }
 }
@@ -100,19 +137,22 @@ TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
 // one twice, then the start of the file stops it; the method stays.
 TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
     const RealCase& c = GetParam();
-    const Oracle o(c.name, c.h264);
+    const Oracle o = OracleFor(c);
     ScanSource source(c.name);
     ASSERT_NE(source.Leader(), nullptr);
     source.Settings().h264SliceTest = c.sliceTest;
     const uint32_t method = source.Settings().seekMethod;
     const int n = static_cast<int>(o.groups.size());
     const DMX::SRSeekResult& r = source.Leader()->seekResult;
-    ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts)), S_OK);
+    // A bare stream seeks by position at the target's byte form, which only
+    // past the end surely lies in the last group.
+    const int64_t beyond = source.Multiplex() ? 0 : 100'000'000;
+    ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts + beyond)), S_OK);
     // A program stream's groups start at PES packets ffprobe does not give:
     // there each step must start before the last.
     const auto groupStart = [&](int k) {
         if (!o.positionsKnown) return kNone;
-        return k == 0 && !c.h264 ? 0 : o.GroupStart(k);
+        return k == 0 && FirstAtZero(c) ? 0 : o.GroupStart(k);
     };
     if (o.positionsKnown) {
         EXPECT_EQ(r.groupStartPosition, groupStart(n - 1));
@@ -127,14 +167,16 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
         }
         before = r.groupStartPosition;
     } else {
-        // Each step starts before the last, down to byte 0.
+        // Each step starts before the last, down to the first group.
+        const int64_t first = FirstAtZero(c) ? 0 : o.GroupStart(0);
+        ASSERT_NE(first, kNone);
         int steps = 0;
-        for (; steps < n && before != 0; ++steps) {
+        for (; steps < n && before != first; ++steps) {
             ASSERT_EQ(source.Step(), S_OK);
             EXPECT_LT(r.groupStartPosition, before);
             before = r.groupStartPosition;
         }
-        EXPECT_EQ(before, 0);
+        EXPECT_EQ(before, first);
         EXPECT_GE(steps, n - 2);
     }
     ASSERT_EQ(source.Step(), S_OK);
@@ -152,15 +194,18 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
 // it nor where earlier steps had got to.
 TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
     const RealCase& c = GetParam();
-    const Oracle o(c.name, c.h264);
+    const Oracle o = OracleFor(c);
     const int n = static_cast<int>(o.groups.size());
     if (n < 3) GTEST_SKIP() << "needs three groups";
     ScanSource source(c.name);
     source.Settings().h264SliceTest = c.sliceTest;
     ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts)), S_OK);
     ASSERT_EQ(source.Step(), S_OK);
-    const int64_t start = source.Multiplex() ? source.ProgramStart() : o.firstPts;
-    const DMX::NavSeekPosition target = source.AtTime(o.decode[o.groups[2].front()].pts - start);
+    // A bare stream's time target lies where its byte form falls: group 2
+    // is sought by its first byte there.
+    const DMX::NavSeekPosition target = source.Multiplex()
+                                            ? source.AtTime(o.decode[o.groups[2].front()].pts - source.ProgramStart())
+                                            : AtByte(source, o.GroupStart(2));
     ASSERT_EQ(source.Seek(target), S_OK);
     const int64_t groupTwo = source.Leader()->seekResult.groupStartPosition;
     ASSERT_EQ(source.Step(), S_OK);
@@ -175,13 +220,57 @@ TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorReal,
-                         testing::Values(RealCase{"mpeg2_mp2_30s.ts", false, 1}, RealCase{"mpeg2_mp2_30s.vob", false, 1},
-                                         RealCase{"mpeg1_mp2.mpg", false, 1}, RealCase{"h264_aac_30s.ts", true, 1},
-                                         RealCase{"h264_aac.ts", true, 1}, RealCase{"h263_cif.h263", false, 1}));
+                         testing::Values(RealCase{"mpeg2_mp2_30s.ts", Codec::Mpeg, 1},
+                                         RealCase{"mpeg2_mp2_30s.vob", Codec::Mpeg, 1},
+                                         RealCase{"mpeg1_mp2.mpg", Codec::Mpeg, 1},
+                                         RealCase{"h264_aac_30s.ts", Codec::H264, 1},
+                                         RealCase{"h264_aac.ts", Codec::H264, 1},
+                                         RealCase{"h263_cif.h263", Codec::H263, 1},
+                                         RealCase{"mpeg4_bf2.m4v", Codec::Mpeg4, 1},
+                                         RealCase{"mpeg4_mp2.vob", Codec::Mpeg4, 1}));
 
 }  // namespace
 
 namespace {
+
+// With the slice test off only IDR slices start a group; the H.264 stream
+// has one IDR picture, its first: every seek backs up to it and lists every
+// picture from there up to the end of the file's one group, the target
+// picture still the one ffprobe shows at the time; a reverse step finds no
+// group before it.
+TEST(ScanProcessorH264SliceTestOff, EverySeekBacksUpToTheIdr) {
+    const char* name = "h264_aac_30s.ts";
+    const Oracle o(name, true);
+    ScanSource source(name);
+    ASSERT_NE(source.Leader(), nullptr);
+    source.Settings().h264SliceTest = 0;
+    const DMX::SRSeekResult& r = source.Leader()->seekResult;
+    const int64_t idr = o.GroupStart(0);
+    const int last = static_cast<int>(o.groups.size()) - 1;
+    ASSERT_GT(last, 8);
+    for (const int64_t pts : {o.firstPts, o.decode[o.groups[3].front()].pts,
+                              o.decode[o.DisplayOrder(5)[6]].pts + VideoSeek::kFrame / 2,
+                              o.decode[o.DisplayOrder(last).back()].pts}) {
+        SCOPED_TRACE(pts);
+        ASSERT_EQ(source.Seek(source.AtTime(pts - source.ProgramStart())), S_OK);
+        EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Timestamps);
+        const VideoSeek::Frame& target = o.decode[o.AtTime(pts)];
+        EXPECT_EQ(r.targetPosition, target.pos);
+        EXPECT_EQ(r.targetTime, target.pts);
+        EXPECT_EQ(r.startPosition, idr);
+        EXPECT_EQ(r.groupStartPosition, idr);
+        const auto list = List(r);
+        ASSERT_EQ(list.size(), o.decode.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].first, o.decode[i].pos) << i;
+        }
+    }
+    ASSERT_EQ(source.Step(), S_OK);
+    EXPECT_EQ(r.groupStartPosition, idr);
+    EXPECT_EQ(r.stepping, 1);
+    EXPECT_EQ(source.Step(), VFW_E_NOT_FOUND);
+    EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Timestamps);
+}
 
 struct FollowCase {
     const char* name;
@@ -217,6 +306,33 @@ TEST_P(ScanProcessorFollowers, RestartAtTheLastPacketAtOrBeforeTheTargetTime) {
     }
 }
 
+// Without video the first stream leads: SMPTE 302M audio, known by its PES
+// packets, restarts at its last packet whose time is at or before the
+// target time.
+TEST(ScanProcessorNoVideo, TheOneStreamLeadsFromItsLastPacketAtOrBeforeTheTarget) {
+    const char* name = "s302m.ts";
+    ScanSource source(name);
+    ASSERT_EQ(source.Leader(), nullptr);
+    const std::vector<DMX::SRStream*> streams = source.Streams();
+    ASSERT_EQ(streams.size(), 1u);
+    const DMX::SRStream* only = streams.front();
+    const std::vector<PesScan::Packet> packets = PesScan::ProbePackets(name, 0);
+    ASSERT_GT(packets.size(), 10u);
+    ASSERT_NE(only->program, nullptr);
+    const int64_t start = only->program->startTime;
+    ASSERT_EQ(start, packets.front().time);
+    const int64_t span = packets.back().time - start;
+    for (const int64_t t : {int64_t{0}, span / 3, span / 2 + 10'000, span - 1, span}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(source.Seek(source.AtTime(t)), S_OK);
+        int64_t expected = packets.front().position;
+        for (const PesScan::Packet& p : packets) {
+            if (p.time <= start + t) expected = std::max(expected, p.position);
+        }
+        EXPECT_EQ(only->seekResult.startPosition, expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorFollowers,
                          testing::Values(FollowCase{"mpeg2_mp2_30s.ts", 1},
                                          FollowCase{"mpeg2_mp2_30s.vob", 1}));
@@ -240,6 +356,7 @@ void ExpectSameResult(const DMX::SRSeekResult& r, const DMX::SRSeekResult& e) {
 // later seeks stay by position.
 TEST_P(ScanProcessorDiscontinuity, ATimeSeekFallsBackToThePositionResult) {
     const RealCase& c = GetParam();
+    const Oracle o = OracleFor(c);
     ScanSource source(c.name);
     ScanSource byPosition(c.name);
     ASSERT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Timestamps);
@@ -252,6 +369,9 @@ TEST_P(ScanProcessorDiscontinuity, ATimeSeekFallsBackToThePositionResult) {
         EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_Position);
         ASSERT_EQ(byPosition.Seek(target), S_OK);
         ExpectSameResult(source.Leader()->seekResult, byPosition.Leader()->seekResult);
+        ExpectLeader(source, o,
+                     o.AtFrameByPosition(target.bytePosition, target.frameNumber, target.bytesPerFrame, FirstAtZero(c)),
+                     FirstAtZero(c));
     }
     // Always-PTS navigation with usable timestamps: the seek searches by
     // time first, falls back the same way, and leaves the method at 1.
@@ -264,7 +384,8 @@ TEST_P(ScanProcessorDiscontinuity, ATimeSeekFallsBackToThePositionResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorDiscontinuity,
-                         testing::Values(RealCase{"mpeg2_mp2_disc.ts", false, 1}, RealCase{"h264_aac_disc.ts", true, 1}));
+                         testing::Values(RealCase{"mpeg2_mp2_disc.ts", Codec::Mpeg, 1},
+                                         RealCase{"h264_aac_disc.ts", Codec::H264, 1}));
 
 }  // namespace
 
@@ -312,6 +433,25 @@ TEST_P(ScanProcessorTimeCodes, TheEstimateChoosesTimeCodesAndTheEndsHold) {
     ASSERT_EQ(source.Seek(source.AtTime(3'600'000'000)), S_OK);
     EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_TimeCodes);
     EXPECT_EQ(r.groupStartPosition, o.GroupStart(static_cast<int>(o.groups.size()) - 1));
+}
+
+// Between the ends too: the group whose time code holds first GOP time + T,
+// the picture shown at T, every picture of the file and half-way between
+// two, land on ffprobe's pictures (read in the stream's own time base).
+TEST_P(ScanProcessorTimeCodes, EveryPictureLandsOnFfprobesFrame) {
+    const char* name = GetParam();
+    const Oracle o(name, false);
+    ScanSource source(name);
+    const int count = static_cast<int>(o.decode.size());
+    for (int d = 0; d < count; ++d) {
+        for (const int64_t offset : {int64_t{0}, VideoSeek::kFrame / 2}) {
+            SCOPED_TRACE(testing::Message() << "display " << d << " + " << offset);
+            const int64_t t = d * VideoSeek::kFrame + offset;
+            ASSERT_EQ(source.Seek(source.AtTime(t)), S_OK);
+            EXPECT_EQ(source.Settings().seekMethod, DMX::NavSeekMethod_TimeCodes);
+            ExpectLeader(source, o, o.AtTime(o.firstPts + t), true);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorTimeCodes,

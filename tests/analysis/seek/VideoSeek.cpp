@@ -15,7 +15,33 @@ void Prepare(DMX::SRRoot& root, PesScan::Recorder& recorder, const std::string& 
     }
 }
 
+namespace {
+
+// 100 ns per tick of ffprobe's time base for the first video stream:
+// 1/90000 in a multiplex, 1/1200000 in a bare stream.
+struct TimeBase {
+    int64_t num = 1;
+    int64_t den = 90000;
+    int64_t To100ns(int64_t ticks) const { return ticks * 10'000'000 * num / den; }
+};
+
+TimeBase VideoTimeBase(const std::string& name) {
+    for (int i = 0;; ++i) {
+        const std::string key = "streams.stream." + std::to_string(i) + ".";
+        const std::string type = PesScan::FlatValue(name, key + "codec_type");
+        if (type.empty()) return {};
+        if (type != "video") continue;
+        const std::string base = PesScan::FlatValue(name, key + "time_base");
+        const size_t slash = base.find('/');
+        if (slash == std::string::npos) return {};
+        return {std::stoll(base.substr(0, slash)), std::stoll(base.substr(slash + 1))};
+    }
+}
+
+}  // namespace
+
 Oracle::Oracle(const std::string& name, bool h264) : h264(h264) {
+    const TimeBase base = VideoTimeBase(name);
     std::ifstream in(TestData::Path(name + ".frames.csv"));
     std::string line;
     std::getline(in, line);
@@ -36,12 +62,13 @@ Oracle::Oracle(const std::string& name, bool h264) : h264(h264) {
         frame.type = f[type].empty() ? '?' : f[type][0];
         // A program stream's last pictures can come without any time: they
         // are shown last, one frame after another.
-        frame.pts = !f[pts].empty() ? std::stoll(f[pts]) * 1000 / 9 : lastPts + kFrame;
+        frame.pts = !f[pts].empty() ? base.To100ns(std::stoll(f[pts])) : lastPts + kFrame;
         lastPts = frame.pts;
         // Pictures that start inside a packet of a program stream get no
         // position from ffprobe.
         frame.pos = !f[pos].empty() ? std::stoll(f[pos]) : kNone;
         frame.size = std::stoll(f[size]);
+        frame.start = frame.pos;
         positionsKnown = positionsKnown && frame.pos != kNone;
         firstPts = std::min(firstPts, frame.pts);
         frames.emplace_back(std::stoll(f[coded]), frame);
@@ -55,6 +82,22 @@ Oracle::Oracle(const std::string& name, bool h264) : h264(h264) {
             groups.emplace_back();
         }
         groups.back().push_back(i);
+    }
+}
+
+void Oracle::SkipLeading(const std::vector<uint8_t>& bytes, bool (*skipped)(uint8_t code)) {
+    const auto isCode = [&bytes](int64_t i) {
+        return i + 3 < static_cast<int64_t>(bytes.size()) && bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1;
+    };
+    for (Frame& frame : decode) {
+        if (frame.pos == kNone) continue;
+        const int64_t end = std::min<int64_t>(frame.pos + frame.size, static_cast<int64_t>(bytes.size()));
+        int64_t i = frame.pos;
+        while (i < end && isCode(i) && skipped(bytes[i + 3])) {
+            ++i;
+            while (i < end && !isCode(i)) ++i;
+        }
+        if (i < end) frame.start = i;
     }
 }
 
@@ -104,9 +147,19 @@ int Oracle::AtByte(int64_t b) const {
     return found;
 }
 
+int Oracle::AtFrameByPosition(int64_t bytePosition, int64_t frameNumber, int64_t bytesPerFrame,
+                              bool firstAtZero) const {
+    const int g = GroupOf(AtByte(bytePosition));
+    const std::vector<int> order = DisplayOrder(g);
+    const int64_t start = g == 0 && firstAtZero ? 0 : GroupStart(g);
+    const int64_t groupFrame = bytesPerFrame != 0 ? start / bytesPerFrame : 0;
+    const int64_t k = std::clamp<int64_t>(frameNumber - groupFrame, 0, static_cast<int64_t>(order.size()) - 1);
+    return order[static_cast<size_t>(k)];
+}
+
 bool Oracle::NeedsPrevious(int index) const {
     const int g = GroupOf(index);
-    if (g <= 0 || decode[index].type != 'B') {
+    if (!listsPrevious || g <= 0 || decode[index].type != 'B') {
         return false;
     }
     int references = 0;
@@ -125,11 +178,11 @@ Expected ExpectFor(const Oracle& oracle, int index) {
     const int first = oracle.NeedsPrevious(index) ? g - 1 : g;
     const Frame& target = oracle.decode[index];
     e.startPosition = oracle.GroupStart(first);
-    e.targetPosition = target.pos;
+    e.targetPosition = target.start;
     e.targetTime = target.pts;
     for (int k = first; k <= g; ++k) {
         for (int i : oracle.groups[k]) {
-            e.list.emplace_back(oracle.decode[i].pos, oracle.decode[i].pts - target.pts);
+            e.list.emplace_back(oracle.decode[i].start, oracle.decode[i].pts - target.pts);
         }
     }
     return e;

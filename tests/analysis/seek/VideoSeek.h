@@ -30,6 +30,9 @@ struct Frame {
     int64_t pts = kNone;  // 100 ns
     int64_t pos = kNone;
     int64_t size = 0;
+    // Where the picture's decoding starts: pos, or the first header inside
+    // ffprobe's packet that the stream's pictures start at (SkipLeading).
+    int64_t start = kNone;
 };
 
 // ffprobe's frames of NAME.frames.csv, cut into groups at the I frames in
@@ -44,6 +47,15 @@ struct Oracle {
     bool h264;
     // Every picture has a position (not so in a program stream).
     bool positionsKnown = true;
+    // A leading B picture is listed with the group before (MPEG-1/2 video
+    // and H.264; MPEG-4 lists every picture with its own group).
+    bool listsPrevious = true;
+
+    // A bare stream's packets can open with headers a picture does not start
+    // at (MPEG-4's visual object sequence and visual object before its
+    // video object layer): each frame's start moves past the start codes
+    // skipped tells of at the head of its packet in bytes (the file).
+    void SkipLeading(const std::vector<uint8_t>& bytes, bool (*skipped)(uint8_t code));
 
     int GroupOf(int index) const;
     // Decode index of the frame a time seek lands on: the picture whose
@@ -54,6 +66,12 @@ struct Oracle {
     // The last picture in decode order starting at or before b in the group
     // whose start is the last one at or before b.
     int AtByte(int64_t b) const;
+    // A time or frame target sought by position: the group AtByte takes for
+    // the target's byte form, then the picture shown frameNumber - (group
+    // start / bytesPerFrame) pictures into it, clamped to the group.
+    // firstAtZero: the calculator starts the first group at byte 0 (MPEG
+    // video), which moves its frame estimate.
+    int AtFrameByPosition(int64_t bytePosition, int64_t frameNumber, int64_t bytesPerFrame, bool firstAtZero) const;
     // Decode indices of a group in display order.
     std::vector<int> DisplayOrder(int group) const;
     int64_t GroupStart(int group) const { return decode[groups[group].front()].pos; }

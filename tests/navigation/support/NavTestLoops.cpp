@@ -1,6 +1,7 @@
 #include "tests/navigation/support/NavTestLoops.h"
 
 #include <algorithm>
+#include <map>
 
 #include "parser/containers/ps/PSProgramStream.h"
 #include "parser/containers/ps/PSProgramStreamParser.h"
@@ -41,7 +42,9 @@
 #include "parser/elementary/ves/VESParser.h"
 #include "parser/elementary/ves/VESParserConsumer.h"
 #include "parser/elementary/ves/VESStream.h"
+#include "parser/containers/StreamCopies.h"
 #include "parser/framework/ParserProcessor.h"
+#include "parser/framework/StreamKind.h"
 
 namespace NavTest {
 
@@ -91,6 +94,30 @@ std::unique_ptr<SPL::ParserProcessorBase> Container(const std::vector<uint8_t>& 
     return loop;
 }
 
+// The library builds no stream for the kinds a demultiplexer passes on as
+// plain PES packets (SMPTE 302M audio); the filter does, from its detection
+// callback, and copies it into its navigation loop as a plain stream. The
+// same here, so that those PIDs' records hear of their packets.
+template <typename ProgramStream>
+void AddPlainStreams(ProgramStream& container, const std::vector<SPL::StreamIdentifier>& plain) {
+    for (const SPL::StreamIdentifier& id : plain) {
+        if (container.GetStreams().count(id) != 0) continue;
+        SPL_AES3::AES3StreamDescriptor descriptor;
+        if (auto* stream = SPL::StreamCopies<SPL_PS::PSPESStream>::Make(&descriptor, id, SPL::CopiedFormats::All)) {
+            container.AddStream(stream);
+        }
+    }
+}
+
+template <typename ProgramStream>
+std::vector<SPL::StreamIdentifier> PlainDetected(const ProgramStream& container) {
+    std::vector<SPL::StreamIdentifier> plain;
+    for (const auto& [key, detector] : container.GetDetectors()) {
+        if (detector->GetDetectedKind() == SPL::StreamKind_AES3) plain.push_back(detector->GetStreamId());
+    }
+    return plain;
+}
+
 std::unique_ptr<SPL::ParserProcessorBase> Transport(const std::vector<uint8_t>& head, SPL::BaseNotify* listener,
                                                     uint8_t packetSize, Ids* streams) {
     using TSLoop = Loop<SPL_TS::TSTransportStreamParser, SPL_TS::TSTransportStreamParserConsumer,
@@ -106,10 +133,17 @@ std::unique_ptr<SPL::ParserProcessorBase> Transport(const std::vector<uint8_t>& 
         if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(entry.second)) pid->GetProgramStream().AddListener(listener);
     }
     stream.DetectAll(true);
+    std::map<uint16_t, std::vector<SPL::StreamIdentifier>> plain;
+    for (const auto& entry : stream.GetPIDStreams()) {
+        if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(entry.second)) plain[entry.first] = PlainDetected(pid->GetProgramStream());
+    }
     stream.CreateDetectedStreams();
     loop->Reset();
     for (const auto& entry : stream.GetPIDStreams()) {
-        if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(entry.second)) AddIds(pid->GetProgramStream().GetStreams(), streams);
+        if (auto* pid = dynamic_cast<SPL_TS::TSStreamPID*>(entry.second)) {
+            AddPlainStreams(pid->GetProgramStream(), plain[entry.first]);
+            AddIds(pid->GetProgramStream().GetStreams(), streams);
+        }
     }
     return loop;
 }
