@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace Bench::SyntheticTS {
@@ -123,10 +126,11 @@ private:
 // B P P P; stored order I P B B P B B P B B P P (each entry its display index).
 constexpr uint32_t kStoredOrder[12] = {0, 3, 1, 2, 6, 4, 5, 9, 7, 8, 10, 11};
 
+// Makes the stream in pieces of about a picture until size bytes or more:
+// drain takes each piece (and may clear it); without drain all stays in out.
 // withBPictures: groups of kStoredOrder (times reordered), else I and P only.
-inline Bytes MakeSource(bool withBPictures = false) {
-    Bytes out;
-    out.reserve(kSourceSize + (1u << 20));
+inline void Produce(bool withBPictures, uint64_t size, Bytes& out, const std::function<void(Bytes&)>& drain) {
+    uint64_t drained = 0;
     Multiplexer mux(out);
     const Bytes pat = Section(0x00, 1, {0x00, 0x01, static_cast<uint8_t>(0xE0 | kPMTPID >> 8), kPMTPID & 0xFF});
     const Bytes pmt = Section(0x02, 1,
@@ -135,7 +139,7 @@ inline Bytes MakeSource(bool withBPictures = false) {
     Filler filler;
     uint64_t videoTime = 90000;
     uint64_t audioTime = 90000;
-    for (uint32_t picture = 0; out.size() < kSourceSize; ++picture) {
+    for (uint32_t picture = 0; drained + out.size() < size; ++picture) {
         if (picture % 5 == 0) {
             mux.Section(0x0000, pat);
             mux.Section(kPMTPID, pmt);
@@ -163,9 +167,32 @@ inline Bytes MakeSource(bool withBPictures = false) {
             mux.PES(kAudioPID, audio, false, 0);
             audioTime += kAudioFrameTicks * kAudioFramesPerPES;
         }
+        if (drain && out.size() >= (1u << 20)) {
+            drained += out.size();
+            drain(out);
+        }
     }
-    out.resize(out.size() - out.size() % 188);
+    if (drain) drain(out);
+}
+
+inline Bytes MakeSource(bool withBPictures = false) {
+    Bytes out;
+    out.reserve(kSourceSize + (1u << 20));
+    Produce(withBPictures, kSourceSize, out, nullptr);
     return out;
+}
+
+// The stream of size bytes or a little more written to path, a piece at a
+// time (a large one never sits in memory whole); false when writing failed.
+inline bool WriteSource(const std::string& path, uint64_t size, bool withBPictures = false) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    Bytes out;
+    Produce(withBPictures, size, out, [&file](Bytes& piece) {
+        file.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        piece.clear();
+    });
+    file.close();
+    return static_cast<bool>(file);
 }
 
 inline const Bytes& Source() {

@@ -79,6 +79,9 @@ HRESULT NavParser::Open(const InputStreamReader& source, SPL::ParserProcessorBas
     loop_ = std::move(owned);
     reader_ = std::move(reader);
     carried_ = 0;
+    readSize_ = kReadSize;
+    caching_ = false;
+    cache_.Clear();
     discontinuity_ = false;
     ended_ = false;
     buffer_.Clear();
@@ -88,6 +91,7 @@ HRESULT NavParser::Open(const InputStreamReader& source, SPL::ParserProcessorBas
 void NavParser::Close() {
     loop_.reset();
     reader_.reset();
+    cache_.Clear();
     carried_ = 0;
     sources_.clear();
     NavParserSubscriber::Clear();
@@ -102,6 +106,13 @@ void NavParser::SetBuffered(bool buffered) {
     carried_ = 0;
     if (loop_ != nullptr) loop_->Close();
 }
+
+void NavParser::SetReadCache(bool on) {
+    caching_ = on;
+    if (!on) cache_.Clear();
+}
+
+void NavParser::SetReadSize(uint32_t size) { readSize_ = std::clamp(size, kSmallestRead, kReadSize); }
 
 int64_t NavParser::GetPosition() const { return reader_ != nullptr ? reader_->GetPosition() : TimeLine::kNone; }
 
@@ -152,7 +163,7 @@ HRESULT NavParser::ParseNext() {
     const int64_t remaining = reader_->GetAvailableLength() - reader_->GetPosition();
     if (remaining <= 0) return EndOfData();
     uint32_t count = 0;
-    const HRESULT read = reader_->Read(buffer_, static_cast<uint32_t>(std::min<int64_t>(remaining, kReadSize)), &count);
+    const HRESULT read = Read(static_cast<uint32_t>(std::min<int64_t>(remaining, readSize_)), &count);
     if (FAILED(read)) return read;
     if (count == 0) return EndOfData();
 
@@ -193,6 +204,44 @@ HRESULT NavParser::ParseNext() {
     }
     carried_ = static_cast<uint32_t>(std::max(buffer_.GetDataSize(), 0));
     return read;
+}
+
+HRESULT NavParser::Read(uint32_t length, uint32_t* count) {
+    if (!caching_) return reader_->Read(buffer_, length, count);
+    *count = 0;
+    const int32_t free = buffer_.GetFreeSize();
+    length = std::min<uint32_t>(length, free > 0 ? static_cast<uint32_t>(free) : 0U);
+    if (length == 0) return reader_->Read(buffer_, length, count);
+    const int64_t start = reader_->GetPosition();
+    uint8_t* const target = buffer_.GetWritePtr();
+    uint32_t done = 0;
+    HRESULT hr = S_OK;
+    // Kept bytes from memory, the rest from the source up to the next kept
+    // piece.
+    while (done < length && hr == S_OK) {
+        const int64_t position = start + done;
+        const uint32_t copied = cache_.Copy(position, target + done, length - done);
+        if (copied > 0) {
+            buffer_.MoveWrite(static_cast<int32_t>(copied));
+            done += copied;
+            reader_->SetPosition(start + done);
+            continue;
+        }
+        const int64_t next = cache_.NextStart(position, position + (length - done));
+        uint32_t got = 0;
+        hr = reader_->Read(buffer_, static_cast<uint32_t>(next - position), &got);
+        if (FAILED(hr)) {
+            // As a failed read: nothing counted or moved.
+            buffer_.Remove(target, static_cast<int32_t>(done));
+            reader_->SetPosition(start);
+            return hr;
+        }
+        // Only whole reads are kept: at the end a source may still grow.
+        if (hr == S_OK) cache_.Keep(position, target + done, got);
+        done += got;
+    }
+    *count = done;
+    return hr;
 }
 
 uint32_t NavParser::KindsOf(SPL::StreamStateHelper* source) {

@@ -9,9 +9,10 @@
 //  1. Open with the reader and the loop; SetBuffered(true) before parsing.
 //  2. Each pass starts with SetPosition, which resets the loop, the
 //     subscribers and the packet histories.
-//  3. ParseNext reads at most 64 KiB and parses it: S_OK while bytes came, a
-//     positive value at the end of the data (the bytes kept back for a next
-//     read are then parsed once to their end), or the read's failure.
+//  3. ParseNext reads at most the read size (64 KiB unless set smaller) and
+//     parses it: S_OK while bytes came, a positive value at the end of the
+//     data (the bytes kept back for a next read are then parsed once to
+//     their end), or the read's failure.
 // All callbacks run on the thread that calls ParseNext.
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "navigation/InputStreamReader.h"
+#include "navigation/NavReadCache.h"
 #include "navigation/NavParserSubscriber.h"
 #include "parser/framework/BaseNotify.h"
 #include "parser/framework/BufferSequential.h"
@@ -37,6 +39,7 @@ public:
     static constexpr uint32_t kBufferSize = 0x100000;
     static constexpr uint32_t kReadSize = 0x10000;
     static constexpr uint32_t kMinimumFree = 0x20000;
+    static constexpr uint32_t kSmallestRead = 0x1000;
 
     NavParser();
     ~NavParser() override;
@@ -53,6 +56,14 @@ public:
     void SetBuffered(bool buffered);
 
     HRESULT ParseNext();
+    // The most the next reads take, kept within [4 KiB, 64 KiB]: a scan that
+    // usually finds what it wants near a pass's start reads less there.
+    void SetReadSize(uint32_t size);
+    uint32_t GetReadSize() const { return readSize_; }
+    // On: reads take what recent reads (made while on) hold of their bytes
+    // from memory, and keep what they read. Off (as at open) drops the kept
+    // bytes.
+    void SetReadCache(bool on);
     // Starts a pass at position. S_OK (the subscribers are reset even
     // without a source).
     HRESULT SetPosition(int64_t position);
@@ -72,11 +83,17 @@ private:
     uint32_t KindsOf(SPL::StreamStateHelper* source);
     void OnStreamAdded(SPL::BaseStream* stream);
     HRESULT EndOfData();
+    // The reader's Read of length bytes onto the buffer, through the cache
+    // while it is on (same results and counts).
+    HRESULT Read(uint32_t length, uint32_t* count);
     // The end of a pass for the loops a container runs over its streams' payload.
     void EndEmbeddedLoops();
 
     std::unique_ptr<SPL::ParserProcessorBase> loop_;
     uint32_t carried_ = 0;
+    uint32_t readSize_ = kReadSize;
+    bool caching_ = false;
+    NavReadCache cache_;
     std::unique_ptr<InputStreamReader> reader_;
     SPL::BufferSequential buffer_;
     // The next Process does not continue the bytes before it.

@@ -19,6 +19,68 @@ namespace {
 // scan for ever; a real one drops it at most twice (2 -> 1 -> 0).
 constexpr int kMaxRestarts = 8;
 
+// A seek pass's first read: a search's probe or a group walk's step usually
+// finds its unit within a few packets of the range's start; each further
+// read of the pass doubles up to the parser's full read.
+constexpr uint32_t kFirstPassRead = 0x4000;
+// A scan's passes often start inside bytes the one before has just read:
+// the parser's read cache is on for the scan. Afterwards the parser reads
+// in full and uncached again (the analysis and the indexing pass share it),
+// and a later scan reads its bytes afresh.
+class ScanReads {
+public:
+    explicit ScanReads(NavParser* parser) : parser_(parser) { parser_->SetReadCache(true); }
+    ScanReads(const ScanReads&) = delete;
+    ScanReads& operator=(const ScanReads&) = delete;
+    ~ScanReads() {
+        parser_->SetReadSize(NavParser::kReadSize);
+        parser_->SetReadCache(false);
+    }
+
+private:
+    NavParser* parser_;
+};
+
+// A range with an end is read to a little past it; beyond it the last
+// unit's header is still incomplete, so the reads start small again.
+constexpr uint32_t kEndSlack = 0x1000;
+
+// The read sizes of one pass: from first, doubling up to the parser's full
+// read; with an end, no read reaches more than the slack past it, and the
+// first read past it is the slack, doubling again.
+class PassReads {
+public:
+    PassReads(uint32_t first, int64_t end) : grown_(first), end_(end) {}
+    void SetNext(NavParser* parser) {
+        uint32_t size = grown_;
+        const int64_t position = parser->GetPosition();
+        if (end_ != NavScanerProcessor::kNone && position != NavScanerProcessor::kNone) {
+            if (position < end_) {
+                size = static_cast<uint32_t>(std::min<int64_t>(end_ - position + kEndSlack, grown_));
+            } else if (!past_) {
+                past_ = true;
+                size = kEndSlack;
+                grown_ = kEndSlack;
+            }
+        }
+        parser->SetReadSize(size);
+        grown_ = std::min<uint32_t>(grown_ * 2, NavParser::kReadSize);
+    }
+
+private:
+    uint32_t grown_;
+    const int64_t end_;
+    bool past_ = false;
+};
+
+// A seek's pass reads small at first and stops near its end. Reverse steps
+// keep whole reads throughout: with smaller ones their walk back has been
+// seen to skip a group.
+PassReads ReadsOfPass(const SRRootSettings& settings, int64_t end) {
+    if (settings.nextGroupStepping != 0) return PassReads(NavParser::kReadSize, NavScanerProcessor::kNone);
+    return PassReads(kFirstPassRead, end);
+}
+
 NavScanerCalculator* CalculatorOf(SRStream* stream) { return stream->GetCalculator(); }
 
 }  // namespace
@@ -43,6 +105,7 @@ void NavScanerProcessor::Unsubscribe(const Streams& streams) {
 
 HRESULT NavScanerProcessor::Seek(const NavSeekPosition& target) {
     CAutoLock lock(&lock_);
+    const ScanReads reads(parser_);
     SRRootSettings& settings = root_->Settings();
     const bool byTimestamps = settings.alwaysPTSNavigation != 0 && settings.timestampsUsable != 0;
     if (byTimestamps) settings.seekMethod = NavSeekMethod_Timestamps;
@@ -64,6 +127,7 @@ HRESULT NavScanerProcessor::Seek(const NavSeekPosition& target) {
 
 HRESULT NavScanerProcessor::ScanVideoStreams() {
     CAutoLock lock(&lock_);
+    const ScanReads reads(parser_);
     root_->Settings().nextGroupStepping = 1;
     Streams all;
     root_->GetStreams(all);
@@ -161,7 +225,9 @@ HRESULT NavScanerProcessor::ParseLeaderRange(const Streams& streams, SRStream* m
     HRESULT r = BeginParse(streams, start);
     if (FAILED(r)) return r;
     int64_t mark = start;
+    PassReads reads = ReadsOfPass(root_->Settings(), end);
     for (;;) {
+        reads.SetNext(parser_);
         r = parser_->ParseNext();
         if (FAILED(r)) return r;
         if (Method() != method) return S_FALSE;
@@ -219,7 +285,9 @@ HRESULT NavScanerProcessor::ParseFollowerRange(const Streams& streams, SRStream*
     HRESULT r = BeginParse(streams, start);
     if (FAILED(r)) return r;
     int64_t mark = start;
+    PassReads reads = ReadsOfPass(root_->Settings(), end);
     for (;;) {
+        reads.SetNext(parser_);
         r = parser_->ParseNext();
         if (FAILED(r)) return r;
         if (r != S_OK) break;

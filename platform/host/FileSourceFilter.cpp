@@ -297,6 +297,18 @@ FileSourceFilter::Counters FileSourceFilter::GetCounters() {
     return counters_;
 }
 
+void FileSourceFilter::StartReadLog() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    logging_ = true;
+    log_.clear();
+}
+
+std::vector<FileSourceFilter::Read> FileSourceFilter::TakeReadLog() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    logging_ = false;
+    return std::move(log_);
+}
+
 void FileSourceFilter::MarkReads() {
     std::lock_guard<std::mutex> lock(stateMutex_);
     span_ = Span();
@@ -378,6 +390,7 @@ HRESULT FileSourceFilter::ReadAt(LONGLONG position, LONG length, BYTE* buffer, L
         std::lock_guard<std::mutex> lock(stateMutex_);
         counters_.bytesDelivered += read;
         if (windows_.emplace(position, length).second) ++counters_.distinctWindows;
+        if (logging_) log_.push_back(Read{position, static_cast<LONG>(read)});
         ++span_.reads;
         span_.bytes += read;
         if (spanWindows_.emplace(position, length).second) ++span_.distinctWindows;

@@ -64,6 +64,14 @@ public:
         int distinctWindows = 0;
     };
     Counters GetCounters();
+    // Every read's position and length (as asked) from now on, until taken;
+    // a benchmark merges them into the byte windows a step touched.
+    struct Read {
+        LONGLONG position;
+        LONG length;
+    };
+    void StartReadLog();
+    std::vector<Read> TakeReadLog();
     // The reads since the last MarkReads (every kind): what one step of a
     // test, a seek say, read from the source.
     struct Span {
@@ -106,6 +114,8 @@ private:
     std::deque<Pending> requests_;
     Counters counters_;
     std::set<std::pair<LONGLONG, LONG>> windows_;
+    bool logging_ = false;
+    std::vector<Read> log_;
     Span span_;
     std::set<std::pair<LONGLONG, LONG>> spanWindows_;
 };

@@ -68,6 +68,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+        if (sink_->observer_) sink_->observer_(index_);
         const DWORD delay = sink_->receiveDelay_;
         if (delay > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));

@@ -10,6 +10,7 @@
 // IMediaPosition pass through to the pin upstream of its first input.
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -91,6 +92,9 @@ public:
     void SetAcceptedTypes(std::vector<CMediaType> types);
     // Each Receive waits this long first (back pressure).
     void SetReceiveDelay(DWORD milliseconds) { receiveDelay_ = milliseconds; }
+    // Called on the delivering thread with the pin's index at the start of
+    // each Receive (before the gate); empty: none. Set while stopped.
+    void SetSampleObserver(std::function<void(int pin)> observer) { observer_ = std::move(observer); }
 
     // Receive gate: while closed, Receive waits (back pressure a test
     // controls). BeginFlush and Stop open it. Open at first.
@@ -127,6 +131,7 @@ private:
     std::atomic<bool> keepData_{true};
     std::atomic<bool> keepSamples_{true};
     std::atomic<DWORD> receiveDelay_{0};
+    std::function<void(int)> observer_;
     bool gateOpen_ = true;  // under recordMutex_
     std::vector<size_t> toHold_;          // per pin, under recordMutex_
     std::vector<IMediaSample*> held_;     // under recordMutex_

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "parser/containers/ss/SSHdrPacket.h"
 #include "parser/elementary/h264/H264HdrSlice.h"
 #include "platform/host/MemoryAsyncReader.h"
+#include "tests/navigation/support/LoggingReader.h"
 #include "tests/navigation/support/NavRecorder.h"
 
 namespace {
@@ -129,6 +131,114 @@ TEST_F(NavParserPumpTest, ReadsAtMost64KiBAndPresentsCarriedBytesAgain) {
     EXPECT_EQ(loop_->calls[1].size, 65546);
     EXPECT_EQ(parser_.GetPosition(), 131072);
     EXPECT_EQ(parser_.GetCarriedBytes(), 10u);
+}
+
+// A smaller read size holds for the following reads, kept within 4 KiB
+// and 64 KiB; a new open reads 64 KiB again.
+TEST_F(NavParserPumpTest, ReadSizeLimitsTheNextReadsWithinItsBounds) {
+    Open(150000);
+    struct Case {
+        uint32_t asked;
+        int32_t read;
+    };
+    int64_t position = 0;
+    for (const Case c : {Case{16384, 16384}, Case{100, 4096}, Case{1u << 20, 65536}, Case{5000, 5000}}) {
+        parser_.SetReadSize(c.asked);
+        EXPECT_EQ(parser_.GetReadSize(), static_cast<uint32_t>(c.read)) << c.asked;
+        ASSERT_EQ(parser_.ParseNext(), S_OK);
+        ASSERT_FALSE(loop_->calls.empty());
+        EXPECT_EQ(loop_->calls.back().position, static_cast<uint64_t>(position)) << c.asked;
+        EXPECT_EQ(loop_->calls.back().size, c.read) << c.asked;
+        position += c.read;
+        EXPECT_EQ(parser_.GetPosition(), position);
+    }
+    loop_ = new ScriptedLoop;
+    ASSERT_EQ(parser_.Open(DMX::InputStreamReader(reader_), loop_), S_OK);
+    parser_.SetBuffered(true);
+    parser_.SetPosition(0);
+    EXPECT_EQ(parser_.GetReadSize(), NavParser::kReadSize);
+    ASSERT_EQ(parser_.ParseNext(), S_OK);
+    EXPECT_EQ(loop_->calls.back().size, 65536);
+}
+
+// With the read cache on, the bytes recent reads hold come from memory and
+// only the rest from the source; the loop sees the same bytes at the same
+// positions either way, and a failed read moves nothing.
+class CopyingLoop : public ScriptedLoop {
+public:
+    bool Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity, bool last) override {
+        seen.assign(data, data + size);
+        return ScriptedLoop::Process(position, data, size, discontinuity, last);
+    }
+    std::vector<uint8_t> seen;
+};
+
+TEST(NavParserCacheTest, KeptBytesComeFromMemoryAndTheRestFromTheSource) {
+    struct Case {
+        const char* name;
+        bool cache;
+        int64_t first;   // the first pass's position (one 16 KiB read)
+        int64_t second;  // the second's
+        std::vector<std::pair<LONGLONG, LONG>> sourceReads;  // of the second pass
+    };
+    const std::vector<Case> cases = {
+        {"inside the last read", true, 0, 4096, {{16384, 4096}}},
+        {"ending inside a kept read", true, 20000, 10000, {{10000, 10000}}},
+        {"within a kept read", true, 0, 0, {}},
+        {"cache off", false, 0, 4096, {{4096, 16384}}},
+    };
+    std::vector<uint8_t> bytes(100000);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* reader = new NavTest::LoggingReader(bytes.data(), bytes.size());
+        auto* loop = new CopyingLoop;
+        NavParser parser;
+        ASSERT_EQ(parser.Open(DMX::InputStreamReader(reader), loop), S_OK);
+        parser.SetBuffered(true);
+        parser.SetReadCache(c.cache);
+        parser.SetReadSize(16384);
+        for (const int64_t at : {c.first, c.second}) {
+            reader->reads.clear();
+            parser.SetPosition(at);
+            ASSERT_EQ(parser.ParseNext(), S_OK);
+            ASSERT_FALSE(loop->calls.empty());
+            EXPECT_EQ(loop->calls.back().position, static_cast<uint64_t>(at));
+            EXPECT_EQ(loop->calls.back().size, 16384);
+            EXPECT_TRUE(std::equal(loop->seen.begin(), loop->seen.end(), bytes.begin() + at));
+            EXPECT_EQ(parser.GetPosition(), at + 16384);
+        }
+        std::vector<std::pair<LONGLONG, LONG>> reads;
+        for (const auto& r : reader->reads) reads.emplace_back(r.position, r.length);
+        EXPECT_EQ(reads, c.sourceReads);
+        parser.Close();
+        reader->Release();
+    }
+}
+
+TEST(NavParserCacheTest, ASourceFailureAfterKeptBytesMovesNothing) {
+    std::vector<uint8_t> bytes(100000);
+    auto* reader = new NavTest::LoggingReader(bytes.data(), bytes.size());
+    auto* loop = new CopyingLoop;
+    NavParser parser;
+    ASSERT_EQ(parser.Open(DMX::InputStreamReader(reader), loop), S_OK);
+    parser.SetBuffered(true);
+    parser.SetReadCache(true);
+    parser.SetReadSize(16384);
+    parser.SetPosition(0);
+    ASSERT_EQ(parser.ParseNext(), S_OK);
+    parser.SetPosition(8192);
+    reader->failFrom = 16384;
+    EXPECT_EQ(parser.ParseNext(), E_FAIL);
+    EXPECT_EQ(parser.GetPosition(), 8192);
+    EXPECT_EQ(loop->calls.size(), 1u);
+    // Once the source reads again, the same pass goes on from there.
+    reader->failFrom = std::numeric_limits<LONGLONG>::max();
+    ASSERT_EQ(parser.ParseNext(), S_OK);
+    EXPECT_EQ(loop->calls.back().position, 8192u);
+    EXPECT_EQ(loop->calls.back().size, 16384);
+    parser.Close();
+    reader->Release();
 }
 
 // A source whose length is not a multiple of the read size: the bytes kept

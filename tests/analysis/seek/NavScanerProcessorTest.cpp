@@ -216,6 +216,47 @@ TEST_F(NavScanerProcessorTest, AWindowBelowZeroParsesFromTheStartAndEveryScanner
     }
 }
 
+// A seek's pass reads 16 KiB first, doubling, and no more than 4 KiB past
+// the range's end (then 4 KiB again, doubling); a reverse step reads whole
+// 64 KiB pieces. Afterwards the parser reads 64 KiB again.
+struct PassReadsCase {
+    const char* name;
+    bool stepping;
+    int64_t end;
+    std::vector<LONG> firstReads;
+};
+
+class NavScanerProcessorReadsTest : public NavScanerProcessorTest,
+                                    public ::testing::WithParamInterface<PassReadsCase> {};
+
+TEST_P(NavScanerProcessorReadsTest, PassReadsStartSmallAndStopNearTheRangesEnd) {
+    const PassReadsCase& c = GetParam();
+    ScriptStream* video = Add(0xE0, 0x100);
+    // Asks [100000, end) until the reads have gone far enough.
+    video->calculator.lead = [&](int, int64_t* start, int64_t* end) {
+        if (reader_->reads.size() >= c.firstReads.size()) return S_FALSE;
+        *start = 100000;
+        *end = c.end;
+        return S_OK;
+    };
+    reader_->reads.clear();
+    DMX::NavScanerProcessor processor(&root_, &parser_);
+    const HRESULT r = c.stepping ? processor.ScanVideoStreams() : processor.Seek(AtTime(0));
+    EXPECT_EQ(r, S_OK);
+    ASSERT_GE(reader_->reads.size(), c.firstReads.size());
+    EXPECT_EQ(reader_->reads.front().position, 100000);
+    std::vector<LONG> lengths;
+    for (size_t i = 0; i < c.firstReads.size(); ++i) lengths.push_back(reader_->reads[i].length);
+    EXPECT_EQ(lengths, c.firstReads);
+    EXPECT_EQ(parser_.GetReadSize(), DMX::NavParser::kReadSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NavScanerProcessorReadsTest,
+                         ::testing::Values(PassReadsCase{"seek, open end", false, kNone, {16384, 32768, 65536, 65536}},
+                                           PassReadsCase{"seek to 200000", false, 200000,
+                                                         {16384, 32768, 54944, 4096, 8192}},
+                                           PassReadsCase{"reverse step", true, 200000, {65536, 65536, 65536}}));
+
 // The seek method at the start, the leader's failure, and what comes of it.
 struct FailureCase {
     uint32_t method;

@@ -111,6 +111,26 @@ TEST_F(FileSourceFilterTest, SyncReadDeliversTheFileBytes) {
     EXPECT_EQ(source_->GetCounters().syncReads, 3);
 }
 
+TEST_F(FileSourceFilterTest, ReadLogKeepsEachReadUntilTaken) {
+    std::vector<BYTE> buffer(600);
+    ASSERT_EQ(Reader()->SyncRead(0, 100, buffer.data()), S_OK);
+    source_->StartReadLog();
+    ASSERT_EQ(Reader()->SyncRead(1234, 600, buffer.data()), S_OK);
+    ASSERT_EQ(Reader()->SyncRead(1234, 600, buffer.data()), S_OK);
+    // At the end the log holds what came, not what was asked.
+    ASSERT_EQ(Reader()->SyncRead(9800, 600, buffer.data()), S_FALSE);
+    const std::vector<FileSourceFilter::Read> log = source_->TakeReadLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].position, 1234);
+    EXPECT_EQ(log[0].length, 600);
+    EXPECT_EQ(log[1].position, 1234);
+    EXPECT_EQ(log[2].position, 9800);
+    EXPECT_EQ(log[2].length, 200);
+    // Taking it ends the log.
+    ASSERT_EQ(Reader()->SyncRead(0, 10, buffer.data()), S_OK);
+    EXPECT_TRUE(source_->TakeReadLog().empty());
+}
+
 // A span counts the reads from its mark on, windows distinct within it
 // (one read before the mark counts again after it).
 TEST_F(FileSourceFilterTest, ASpanCountsTheReadsSinceItsMark) {

@@ -96,6 +96,17 @@ TEST_F(RecordingSinkFilterTest, CountsWithoutKeepingSamples) {
     EXPECT_EQ(record.endOfStreams, 1);
 }
 
+TEST_F(RecordingSinkFilterTest, ObserverSeesEachReceiveWithItsPin) {
+    std::vector<int> seen;
+    sink_->SetSampleObserver([&seen](int pin) { seen.push_back(pin); });
+    Connect();
+    ASSERT_EQ(graph_->Pause(), S_OK);
+    ASSERT_EQ(source_->Push({1, 2, 3}, 10, 20), S_OK);
+    ASSERT_EQ(source_->Push({4}, 20, 30), S_OK);
+    EXPECT_TRUE(sink_->WaitForSamples(0, 2, 1000));
+    EXPECT_EQ(seen, (std::vector<int>{0, 0}));
+}
+
 TEST_F(RecordingSinkFilterTest, CompletesOnlyWhileRunning) {
     Connect();
     ASSERT_EQ(graph_->Pause(), S_OK);
