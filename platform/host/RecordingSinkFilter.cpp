@@ -121,6 +121,9 @@ public:
             return CBaseInputPin::ReceiveMultiple(samples, count, processed);
         }
         *processed = 0;
+        if (sink_->observer_) {
+            for (LONG i = 0; i < count; ++i) sink_->observer_(index_);
+        }
         {
             std::unique_lock<std::mutex> lock(sink_->recordMutex_);
             sink_->recordChanged_.wait(lock, [this] { return sink_->gateOpen_; });

@@ -107,6 +107,30 @@ TEST_F(RecordingSinkFilterTest, ObserverSeesEachReceiveWithItsPin) {
     EXPECT_EQ(seen, (std::vector<int>{0, 0}));
 }
 
+// A counting sink takes a batch in one call: the observer still sees each
+// sample, as a reader of first-sample times needs.
+TEST_F(RecordingSinkFilterTest, ObserverSeesEachSampleOfABatch) {
+    std::vector<int> seen;
+    sink_->SetKeepSamples(false);
+    sink_->SetSampleObserver([&seen](int pin) { seen.push_back(pin); });
+    Connect();
+    ASSERT_EQ(graph_->Pause(), S_OK);
+    IMediaSample* samples[2] = {};
+    for (IMediaSample*& sample : samples) {
+        ASSERT_EQ(source_->Out()->GetDeliveryBuffer(&sample, nullptr, nullptr, 0), S_OK);
+        sample->SetActualDataLength(3);
+    }
+    IMemInputPin* input = nullptr;
+    ASSERT_EQ(sink_->GetPin(0)->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input)), S_OK);
+    LONG processed = 0;
+    EXPECT_EQ(input->ReceiveMultiple(samples, 2, &processed), S_OK);
+    EXPECT_EQ(processed, 2);
+    input->Release();
+    for (IMediaSample* sample : samples) sample->Release();
+    EXPECT_EQ(seen, (std::vector<int>{0, 0}));
+    EXPECT_EQ(sink_->Record().sampleCount, 2u);
+}
+
 TEST_F(RecordingSinkFilterTest, CompletesOnlyWhileRunning) {
     Connect();
     ASSERT_EQ(graph_->Pause(), S_OK);
