@@ -8,6 +8,7 @@
 // video and AC-3 parsers (LPCM is its own processor).
 
 #include "bench/ElementaryMakers.h"
+#include "bench/CountingAllocator.h"
 #include "bench/PumpedFeed.h"
 #include "parser/containers/ps/PSProgramStream.h"
 #include "parser/containers/ps/PSProgramStreamParser.h"
@@ -170,6 +171,7 @@ uint64_t ParsedStreams(SPL_PS::PSProgramStream& ps) {
 void BM_ProgramStreamDemux(benchmark::State& state) {
     const Bytes& source = Source();
     uint64_t streams = 0;
+    uint64_t passAllocations = 0;
     for (auto _ : state) {
         auto loop = std::make_unique<Loop>();
         SPL_PS::PSProgramStream& ps = loop->GetStream();
@@ -177,13 +179,17 @@ void BM_ProgramStreamDemux(benchmark::State& state) {
         ps.DetectAll(true);
         ps.CreateDetectedStreams();
         loop->Reset();
+        const uint64_t before = Bench::AllocationCount();
         Bench::FeedPumped(*loop, source, kPump);
+        passAllocations = Bench::AllocationCount() - before;
         loop->Close();
         streams = ParsedStreams(ps);
         benchmark::DoNotOptimize(streams);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
     // 3: the video, the AC-3 and the LPCM stream each got a parsing stream.
+    // The pumped pass itself allocates nothing once the streams are built.
+    state.counters["pass_allocations"] = static_cast<double>(passAllocations);
     state.counters["parsed_streams"] = static_cast<double>(streams);
 }
 BENCHMARK(BM_ProgramStreamDemux)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 // whole source pumped 64 KiB at a time through the transport stream, its PID
 // streams, their PES streams and the embedded MPEG video and audio parsers.
 
+#include "bench/CountingAllocator.h"
 #include "bench/PumpedFeed.h"
 #include "bench/SyntheticTransportStream.h"
 #include "parser/containers/ts/TSStreamPID.h"
@@ -51,6 +52,7 @@ uint64_t ParsedStreams(SPL_TS::TSTransportStream& ts) {
 void BM_TransportStreamDemux(benchmark::State& state) {
     const Bytes& source = Source();
     uint64_t streams = 0;
+    uint64_t passAllocations = 0;
     for (auto _ : state) {
         auto loop = std::make_unique<Loop>();
         loop->GetParser().SetWindow(188);
@@ -60,13 +62,17 @@ void BM_TransportStreamDemux(benchmark::State& state) {
         ts.DetectAll(true);
         ts.CreateDetectedStreams();
         loop->Reset();
+        const uint64_t before = Bench::AllocationCount();
         Bench::FeedPumped(*loop, source, kPump);
+        passAllocations = Bench::AllocationCount() - before;
         loop->Close();
         streams = ParsedStreams(ts);
         benchmark::DoNotOptimize(streams);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
     // 2: the video and the audio PID each got a parsing stream.
+    // The pumped pass itself allocates nothing once the streams are built.
+    state.counters["pass_allocations"] = static_cast<double>(passAllocations);
     state.counters["parsed_streams"] = static_cast<double>(streams);
 }
 BENCHMARK(BM_TransportStreamDemux)->Unit(benchmark::kMillisecond);
