@@ -23,16 +23,17 @@ int64_t TimeSupervisorCommon::Process(const SPL::StreamIdentifier& identifier, i
 }
 
 void TimeSupervisorCommon::ApplyKept(const SPL::StreamIdentifier& identifier) {
-    TimeSupervisorStream* stream = FindStream(identifier);
-    if (stream == nullptr) {
-        return;
-    }
+    // The kept list is short: match it first, so the other streams' records
+    // cost no stream lookup while a mapping waits.
     for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-        if (it->identifier.Equals(identifier)) {
+        if (!it->identifier.Equals(identifier)) {
+            continue;
+        }
+        if (TimeSupervisorStream* stream = FindStream(identifier)) {
             stream->SetForcedMapping(it->input, it->output);
             kept_.erase(it);
-            return;
         }
+        return;
     }
 }
 
