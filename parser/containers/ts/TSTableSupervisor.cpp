@@ -60,7 +60,7 @@ bool TSTableSupervisor::IsSpecialSectionPID(uint16_t pid) {
     if (!currentPAT.IsValid()) {
         return false;
     }
-    return pid < kSectionPIDBits ? sectionPIDBits.test(pid) : sectionPIDs.count(pid) != 0;
+    return pid < kSectionPIDBits && sectionPIDBits.test(pid);
 }
 
 bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size,
@@ -83,11 +83,11 @@ bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& 
 
     uint32_t kind = kKindPAT;
     if (pid != kPATPID) {
-        const auto it = sectionPIDs.find(pid);
-        if (it == sectionPIDs.end()) {
+        const SectionPID* record = FindSectionPID(pid);
+        if (record == nullptr) {
             return false;
         }
-        kind = it->second.kind;
+        kind = record->kind;
     }
     if (kind == SectionKind_Network) {
         return true;
@@ -311,9 +311,11 @@ void TSTableSupervisor::OnPAT(TSTablePAT& pat) {
 }
 
 void TSTableSupervisor::OnPMT(TSTablePMT& pmt) {
-    const auto counted = sectionPIDs.find(pmt.GetPMTPID());
-    if (counted != sectionPIDs.end()) {
-        ++counted->second.pmtCount;
+    const uint16_t pmtPID = pmt.GetPMTPID();
+    if (FindSectionPID(pmtPID) != nullptr) {
+        SectionPID& counted = sectionPIDs[pmtPID];
+        ++counted.pmtCount;
+        largestPMTCount = std::max(largestPMTCount, counted.pmtCount);
     }
     std::unique_ptr<TSTablePMT>& held = programMap[pmt.GetProgramNumber()];
     if (held != nullptr) {
@@ -360,17 +362,19 @@ void TSTableSupervisor::RegisterSectionPIDs(const TSTablePMT& pmt) {
 }
 
 void TSTableSupervisor::Reset() {
-    sectionPIDs.clear();
     sectionPIDBits.reset();
+    largestPMTCount = 0;
     // What follows need not continue what came before.
     repeatChecks.clear();
 }
 
 void TSTableSupervisor::AddSectionPID(uint16_t pid, SectionPID record) {
-    sectionPIDs.try_emplace(pid, record);
-    if (pid < kSectionPIDBits) {
-        sectionPIDBits.set(pid);
+    if (pid >= kSectionPIDBits || sectionPIDBits.test(pid)) {
+        return;
     }
+    sectionPIDs[pid] = record;
+    sectionPIDBits.set(pid);
+    largestPMTCount = std::max(largestPMTCount, record.pmtCount);
 }
 
 const SPL_MPEG4::MPEG4DescriptorSLConfig* TSTableSupervisor::FindSectionSLConfig(uint16_t pid) const {
@@ -412,16 +416,9 @@ const TSTablePMT* TSTableSupervisor::FindProgramPMT(uint16_t programNumber) cons
 }
 
 const TSTableSupervisor::SectionPID* TSTableSupervisor::FindSectionPID(uint16_t pid) const {
-    const auto it = sectionPIDs.find(pid);
-    return it != sectionPIDs.end() ? &it->second : nullptr;
+    return pid < kSectionPIDBits && sectionPIDBits.test(pid) ? &sectionPIDs[pid] : nullptr;
 }
 
-uint32_t TSTableSupervisor::GetLargestPMTCount() const {
-    uint32_t largest = 0;
-    for (const auto& [pid, record] : sectionPIDs) {
-        largest = std::max(largest, record.pmtCount);
-    }
-    return largest;
-}
+uint32_t TSTableSupervisor::GetLargestPMTCount() const { return largestPMTCount; }
 
 }  // namespace SPL_TS

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "parser/containers/mpeg4/MPEG4DescriptorIOD.h"
 #include "parser/containers/ts/TSPacketHdr.h"
@@ -141,6 +142,7 @@ private:
     const SPL_MPEG4::MPEG4DescriptorSLConfig* FindSectionSLConfig(uint16_t pid) const;
     void RegisterSectionPIDs(const TSTablePMT& pmt);
     // Enters the PID in the section PIDs (a record already there stays).
+    // A PID has 13 bits: a larger value is no PID and is not entered.
     void AddSectionPID(uint16_t pid, SectionPID record);
     // IsSectionPID of PID 0, the fixed PMT PIDs and PIDs above them, or of
     // any PID while no PAT is known.
@@ -156,9 +158,13 @@ private:
     std::map<uint16_t, uint32_t> repeatChecks;
     TSSection14496 section14496;
     SPL_MPEG4::MPEG4DescriptorIOD iod;
-    std::map<uint16_t, SectionPID> sectionPIDs;
-    // The 13-bit keys of sectionPIDs, tested on every packet.
+    // One record per PID, held from construction so that registering PIDs
+    // again after a Reset allocates nothing; a record counts only while its
+    // bit in sectionPIDBits is set (tested on every packet).
+    std::vector<SectionPID> sectionPIDs = std::vector<SectionPID>(kSectionPIDBits);
     std::bitset<kSectionPIDBits> sectionPIDBits;
+    // The largest pmtCount of a registered record.
+    uint32_t largestPMTCount = 0;
     TSTablePAT scratchPAT;
     // The SL configuration of the 14496 sections of the packet being fed.
     const SPL_MPEG4::MPEG4DescriptorSLConfig* currentSLConfig = nullptr;
