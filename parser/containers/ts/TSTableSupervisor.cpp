@@ -189,7 +189,7 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPMT(uint16_t pid, const uint8_t* d
     Fed fed;
     auto it = pmtAccumulators.find(pid);
     if (start) {
-        repeatChecks.erase(pid);
+        EndRepeatCheck(pid);
         // The same section again: announced without being parsed. Only a
         // held section that is whole and valid and of the same program
         // counts, for PMTs of several programs may share the PID; and only
@@ -205,7 +205,7 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPMT(uint16_t pid, const uint8_t* d
                     fed.taken = present;
                     if (present < s.totalSize) {
                         // The rest is compared as it comes.
-                        repeatChecks[pid] = present;
+                        StartRepeatCheck(pid, present);
                         return fed;
                     }
                     OnPMT(held);
@@ -219,10 +219,10 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPMT(uint16_t pid, const uint8_t* d
         }
     } else if (it == pmtAccumulators.end()) {
         return fed;
-    } else if (const auto check = repeatChecks.find(pid); check != repeatChecks.end()) {
-        if (ContinueRepeat(*it->second, check->second, data, size, fed)) {
-            if (check->second == it->second->GetAccumulatedSize()) {
-                repeatChecks.erase(check);
+    } else if (uint32_t* matched = FindRepeatCheck(pid)) {
+        if (ContinueRepeat(*it->second, *matched, data, size, fed)) {
+            if (*matched == it->second->GetAccumulatedSize()) {
+                EndRepeatCheck(pid);
                 OnPMT(*it->second);
                 fed.delivered = true;
             }
@@ -230,8 +230,8 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPMT(uint16_t pid, const uint8_t* d
         }
         // The repetition differs from here on: the section goes on from the
         // bytes that matched, as a new one.
-        it->second->KeepFirstBytes(check->second);
-        repeatChecks.erase(check);
+        it->second->KeepFirstBytes(*matched);
+        EndRepeatCheck(pid);
     } else if (HasNothingToContinue(*it->second)) {
         return fed;
     }
@@ -288,7 +288,7 @@ void TSTableSupervisor::DropPartialSections(uint16_t pid, uint32_t kind) {
             scratchPAT.DropPartialSection();
             break;
         case SectionKind_PMT: {
-            repeatChecks.erase(pid);
+            EndRepeatCheck(pid);
             const auto it = pmtAccumulators.find(pid);
             if (it != pmtAccumulators.end()) {
                 it->second->DropPartialSection();
@@ -365,7 +365,7 @@ void TSTableSupervisor::Reset() {
     sectionPIDBits.reset();
     largestPMTCount = 0;
     // What follows need not continue what came before.
-    repeatChecks.clear();
+    repeatChecked.reset();
 }
 
 void TSTableSupervisor::AddSectionPID(uint16_t pid, SectionPID record) {
@@ -413,6 +413,23 @@ uint16_t TSTableSupervisor::GetProgramForPID(uint16_t pid) const {
 const TSTablePMT* TSTableSupervisor::FindProgramPMT(uint16_t programNumber) const {
     const auto it = programMap.find(programNumber);
     return it != programMap.end() ? it->second.get() : nullptr;
+}
+
+void TSTableSupervisor::StartRepeatCheck(uint16_t pid, uint32_t matched) {
+    if (pid < kSectionPIDBits) {
+        repeatMatched[pid] = matched;
+        repeatChecked.set(pid);
+    }
+}
+
+uint32_t* TSTableSupervisor::FindRepeatCheck(uint16_t pid) {
+    return pid < kSectionPIDBits && repeatChecked.test(pid) ? &repeatMatched[pid] : nullptr;
+}
+
+void TSTableSupervisor::EndRepeatCheck(uint16_t pid) {
+    if (pid < kSectionPIDBits) {
+        repeatChecked.reset(pid);
+    }
 }
 
 const TSTableSupervisor::SectionPID* TSTableSupervisor::FindSectionPID(uint16_t pid) const {

@@ -134,6 +134,11 @@ private:
     // matched on; when equal, advances matched and sets fed.taken.
     static bool ContinueRepeat(const TSTablePMT& held, uint32_t& matched, const uint8_t* data, uint32_t size,
                                Fed& fed);
+    // The repetition of the held PMT being compared on pid: started with the
+    // bytes matched in the first packet, found (null when none), ended.
+    void StartRepeatCheck(uint16_t pid, uint32_t matched);
+    uint32_t* FindRepeatCheck(uint16_t pid);
+    void EndRepeatCheck(uint16_t pid);
     // Forgets the sections of the PID still being accumulated.
     void DropPartialSections(uint16_t pid, uint32_t kind);
     // The SL configuration of the 14496 section stream on pid: that of the
@@ -153,9 +158,11 @@ private:
     TSTablePAT currentPAT;
     std::map<uint16_t, std::unique_ptr<TSTablePMT>> pmtAccumulators;
     std::map<uint16_t, std::unique_ptr<TSTablePMT>> programMap;
-    // PIDs whose held PMT is being repeated across packets: the bytes
-    // compared equal so far.
-    std::map<uint16_t, uint32_t> repeatChecks;
+    // PIDs whose held PMT is being repeated across packets (bit set): the
+    // bytes compared equal so far. Per PID from construction, as the section
+    // PID records, so that a repetition allocates nothing.
+    std::vector<uint32_t> repeatMatched = std::vector<uint32_t>(kSectionPIDBits);
+    std::bitset<kSectionPIDBits> repeatChecked;
     TSSection14496 section14496;
     SPL_MPEG4::MPEG4DescriptorIOD iod;
     // One record per PID, held from construction so that registering PIDs
