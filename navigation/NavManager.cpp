@@ -445,7 +445,8 @@ HRESULT NavManager::ReverseStart(const NavSeekPosition& a, int64_t* start, int64
 }
 
 HRESULT NavManager::EndOfStream() {
-    if (playbackRate_ >= 0) return S_FALSE;
+    // Without navigation nothing steps back: the stream ends.
+    if (playbackRate_ >= 0 || !opened_) return S_FALSE;
     int64_t start = kNone;
     int64_t end = kNone;
     {
@@ -469,8 +470,9 @@ HRESULT NavManager::EndOfStream() {
         hr = root->GetSeekEndPosition(&end);
         if (FAILED(hr)) return hr;
     }
-    Seek(start, end, false);
-    return S_OK;
+    // A reader that was not moved replays nothing: the stream ends.
+    const HRESULT hr = Seek(start, end, false);
+    return hr == S_OK ? S_OK : (FAILED(hr) ? hr : S_FALSE);
 }
 
 HRESULT NavManager::Activate() {

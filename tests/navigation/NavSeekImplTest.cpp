@@ -271,7 +271,10 @@ TEST_F(NavSeekImplTest, Rates) {
                               std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity(),
                               1e39,
-                              -1e39};
+                              -1e39,
+                              // Nought once kept as a float.
+                              1e-300,
+                              -1e-46};
     for (double rate : refused) {
         EXPECT_EQ(Seeking()->SetRate(rate), E_INVALIDARG) << rate;
         EXPECT_EQ(Position()->put_Rate(rate), E_INVALIDARG) << rate;
