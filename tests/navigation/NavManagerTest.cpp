@@ -119,6 +119,9 @@ public:
     // The last stream finds no picture at a seek's target, and its group
     // starts 2000 bytes past the target's byte.
     bool lastWithoutTarget = false;
+    // The first stream's seek list holds the picture after its target,
+    // this many bytes on (0: the list ends with the target).
+    int64_t nextPictureAfter = 0;
     // The rate settings each scan saw.
     std::vector<double> ratesSeen;
     std::vector<uint8_t> fastPlaySeen;
@@ -143,6 +146,13 @@ protected:
         seeks.push_back(target);
         if (FAILED(seekAnswer)) return seekAnswer;
         FillResults(target.bytePosition / 1'000'000 * 1'000'000, target.bytePosition, kNone);
+        if (nextPictureAfter != 0) {
+            std::list<SRStream*> streams;
+            Filter()->GetSRRoot()->GetStreams(streams);
+            auto& list = streams.front()->seekResult.seekPositions;
+            list.emplace_back(target.bytePosition, 0);
+            list.emplace_back(target.bytePosition + nextPictureAfter, 0);
+        }
         if (lastWithoutTarget) {
             std::list<SRStream*> streams;
             Filter()->GetSRRoot()->GetStreams(streams);
@@ -540,6 +550,21 @@ TEST_F(NavManagerTest, WithoutNavigationScansTheStartIsTheBytePosition) {
     ASSERT_EQ(input.seeks.size(), 1u);
     EXPECT_EQ(input.seeks[0].start, 7'500'000 * kSecond);
     EXPECT_EQ(input.seeks[0].stop, kOpenStop * kSecond);
+}
+
+// The stop picture is delivered whole: the reader reads on to the picture
+// stored after it, and the stream ends before that one.
+TEST_F(NavManagerTest, StopScanReadsThroughTheStopPicture) {
+    ASSERT_EQ(Open(), S_OK);
+    manager.nextPictureAfter = 5000;
+    ASSERT_EQ(SeekTo(10 * kSecond, 30 * kSecond + kSecond / 4), S_OK);
+    ASSERT_EQ(input.seeks.size(), 1u);
+    EXPECT_EQ(input.seeks[0].stop, (30'250'000 + 5000) * kSecond);
+    std::list<SRStream*> streams;
+    filter.root.GetStreams(streams);
+    EXPECT_EQ(streams.front()->seekResult.stopPosition, 30'250'000 + 4999);
+    // The other stream's list says nothing: it ends after its stop picture's record.
+    EXPECT_EQ(streams.back()->seekResult.stopPosition, 30'250'000 + 1000);
 }
 
 // A stream without a picture at the stop still has its group there: the
