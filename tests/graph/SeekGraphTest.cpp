@@ -73,14 +73,21 @@ class SeekGraph : public ::testing::TestWithParam<SeekStream> {};
 // The video pin starts at the key picture at or before the target: its
 // bytes are the extraction from that packet on, its first time is that
 // picture's PTS less the target's (ffprobe's frames); every audio pin's bytes are a suffix of
-// its extraction.
+// its extraction from a frame on.
 TEST_P(SeekGraph, StartsAtTheKeyPictureBeforeTheTarget) {
     const std::string name = GetParam().name;
     const bool frameOracle = GetParam().frameOracle;
     const std::vector<Frame> frames = ReadFrames(name);
     ASSERT_FALSE(frames.empty());
+    const std::vector<int64_t> audioSizes = TestData::PacketSizes(name, "audio");
     const DmxGraph::Result whole = Play(name);
     ASSERT_EQ(whole.hr, S_OK) << whole.failed;
+    // The whole run's audio is the extraction: its frames' sizes.
+    const DmxGraph::PinResult* wholeAudioPin = PinOf(whole, false);
+    ASSERT_NE(wholeAudioPin, nullptr);
+    int64_t audioBytes = 0;
+    for (int64_t size : audioSizes) audioBytes += size;
+    EXPECT_EQ(static_cast<int64_t>(wholeAudioPin->record.data.size()), audioBytes);
     // Duration and bit rate near ffprobe's (30 s streams).
     EXPECT_NEAR(static_cast<double>(whole.duration), 30.0 * kSecond, 0.05 * 30.0 * kSecond);
 
@@ -126,7 +133,15 @@ TEST_P(SeekGraph, StartsAtTheKeyPictureBeforeTheTarget) {
         const DmxGraph::PinResult* wholeAudio = PinOf(whole, false);
         ASSERT_NE(audio, nullptr);
         EXPECT_FALSE(audio->record.data.empty());
-        EXPECT_TRUE(SuffixOffset(wholeAudio->record.data, audio->record.data));
+        // A suffix of the extraction from one of its frames on.
+        const std::optional<size_t> audioAt = SuffixOffset(wholeAudio->record.data, audio->record.data);
+        ASSERT_TRUE(audioAt);
+        int64_t frameStart = 0;
+        for (int64_t size : audioSizes) {
+            if (frameStart >= static_cast<int64_t>(*audioAt)) break;
+            frameStart += size;
+        }
+        EXPECT_EQ(frameStart, static_cast<int64_t>(*audioAt));
         // Less was read than the whole file.
         if (sought.counters.valid && whole.counters.valid) {
             EXPECT_LT(sought.counters.bytes, whole.counters.bytes);
