@@ -314,6 +314,12 @@ TEST_F(NavSeekImplTest, PositionPartConvertsIntoTheCurrentFormat) {
     EXPECT_DOUBLE_EQ(seconds, 7.5);
     EXPECT_EQ(Position()->put_CurrentPosition(std::nan("")), E_INVALIDARG);
     EXPECT_EQ(Position()->put_CurrentPosition(100.0), E_INVALIDARG);
+    // Seconds beyond the 100-ns range saturate: an endless stop.
+    ASSERT_EQ(Position()->put_CurrentPosition(3.0), S_OK);
+    EXPECT_EQ(Position()->put_StopTime(1e300), S_OK);
+    Seeking()->GetPositions(nullptr, &stop);
+    EXPECT_EQ(stop, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(host.seeks.back().stop, std::numeric_limits<int64_t>::max());
 }
 
 TEST_F(NavSeekImplTest, StopFollowsAGrowingDuration) {
