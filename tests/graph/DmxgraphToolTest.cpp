@@ -31,6 +31,16 @@ std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
+// The filter's settings key of a host program name ("Default": every other
+// host's); empty without a key path.
+Platform::WString SettingsKey(const WCHAR* name) {
+    const BSTR path = DMX::GetSettingsKeyPath();
+    if (path == nullptr) return {};
+    const Platform::WString key = Platform::WString(path, SysStringLen(path)) + name;
+    SysFreeString(path);
+    return key;
+}
+
 class DmxgraphTool : public ::testing::Test {
 protected:
     DmxgraphTool() : folder_(std::filesystem::temp_directory_path() / ("dmxgraph-test-" + std::to_string(getpid()))) {
@@ -195,10 +205,8 @@ TEST_F(DmxgraphTool, ASettingHoldsForItsRunOnly) {
     const ToolRun with = Run(file + " --setting \"Subpicture support=On\"");
     ASSERT_EQ(with.status, 0) << with.err;
     EXPECT_NE(with.out.find("Subpicture (ID 189/32 @ Prog# 0)"), std::string::npos) << with.out;
-    const BSTR path = DMX::GetSettingsKeyPath();
-    ASSERT_NE(path, nullptr);
-    const Platform::WString key = Platform::WString(path, SysStringLen(path)) + WSTR("dmxgraph");
-    SysFreeString(path);
+    const Platform::WString key = SettingsKey(WSTR("dmxgraph"));
+    ASSERT_FALSE(key.empty());
     HKEY opened = nullptr;
     EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
     const ToolRun without = Run(file);
@@ -224,10 +232,8 @@ TEST_F(DmxgraphTool, ARunWithoutSettingsStartsFromTheDefaults) {
     ASSERT_EQ(stat(store.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the store was rewritten";
 
-    const BSTR path = DMX::GetSettingsKeyPath();
-    ASSERT_NE(path, nullptr);
-    const Platform::WString standard = Platform::WString(path, SysStringLen(path)) + WSTR("Default");
-    SysFreeString(path);
+    const Platform::WString standard = SettingsKey(WSTR("Default"));
+    ASSERT_FALSE(standard.empty());
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, standard.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
     const DWORD on = 1;
