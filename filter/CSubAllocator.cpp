@@ -29,17 +29,22 @@ CSubAllocator::~CSubAllocator() {
     reuse_ = nullptr;
 }
 
-CSubAllocator::SubSample* CSubAllocator::TakeRecycled() {
-    if (reuse_ == nullptr) {
-        // The whole stack at once, turned oldest first.
-        SubSample* list = returned_.exchange(nullptr, std::memory_order_acquire);
-        while (list != nullptr) {
-            SubSample* next = list->nextRecycled;
-            list->nextRecycled = reuse_;
-            reuse_ = list;
-            list = next;
-        }
+void CSubAllocator::GatherReturned() {
+    if (reuse_ != nullptr) {
+        return;
     }
+    // The whole stack at once, turned oldest first.
+    SubSample* list = returned_.exchange(nullptr, std::memory_order_acquire);
+    while (list != nullptr) {
+        SubSample* next = list->nextRecycled;
+        list->nextRecycled = reuse_;
+        reuse_ = list;
+        list = next;
+    }
+}
+
+CSubAllocator::SubSample* CSubAllocator::TakeRecycled() {
+    GatherReturned();
     SubSample* sample = reuse_;
     if (sample != nullptr) {
         reuse_ = sample->nextRecycled;
@@ -47,6 +52,34 @@ CSubAllocator::SubSample* CSubAllocator::TakeRecycled() {
         takenCount_.store(takenCount_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     return sample;
+}
+
+CSubAllocator::SubSample* CSubAllocator::MakeSample() {
+    HRESULT hr = S_OK;
+    auto* sample = new (std::nothrow) SubSample(this, &hr);
+    if (sample != nullptr) {
+        ++createdCount_;
+    }
+    return sample;
+}
+
+HRESULT CSubAllocator::Reserve(int count) {
+    // Behind the samples already waiting.
+    GatherReturned();
+    SubSample* last = reuse_;
+    while (last != nullptr && last->nextRecycled != nullptr) {
+        last = last->nextRecycled;
+    }
+    while (createdCount_ < count) {
+        SubSample* sample = MakeSample();
+        if (sample == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        (last != nullptr ? last->nextRecycled : reuse_) = sample;
+        last = sample;
+        returnedCount_.fetch_add(1, std::memory_order_relaxed);
+    }
+    return S_OK;
 }
 
 CMediaSample* CSubAllocator::GetSubSample(const uint8_t* data, uint32_t size) {
@@ -60,8 +93,7 @@ CMediaSample* CSubAllocator::GetSubSample(const uint8_t* data, uint32_t size) {
     }
     SubSample* sample = TakeRecycled();
     if (sample == nullptr) {
-        HRESULT hr = S_OK;
-        sample = new (std::nothrow) SubSample(this, &hr);
+        sample = MakeSample();
         if (sample == nullptr) {
             return nullptr;
         }

@@ -9,7 +9,8 @@
 // they came back. Each outstanding sample holds a reference on the allocator.
 // Returned samples go onto a lock-free stack; the parsing thread takes the
 // whole stack at once when its own reuse list runs dry, so neither side
-// locks per sample. Steady-state delivery allocates nothing.
+// locks per sample. Reserve makes up front the samples a pin keeps out at
+// most in direct delivery, so steady-state delivery allocates nothing.
 
 #include <atomic>
 #include <cstdint>
@@ -40,8 +41,15 @@ public:
     // or with usePtsAsMediaTime the record's 90 kHz time (none without one).
     static void Stamp(IMediaSample* sample, const DeliveryRecord& record, bool usePtsAsMediaTime);
 
-    // Samples waiting for reuse.
+    // Makes samples until count exist (made before count too), so that
+    // delivery need not make them one by one as its peak grows. While no
+    // delivery runs. E_OUTOFMEMORY when one cannot be made.
+    HRESULT Reserve(int count);
+
+    // Samples waiting for reuse, and samples made. From the parsing thread
+    // or while no delivery runs.
     int RecycledCount();
+    int CreatedCount() const { return createdCount_; }
 
 protected:
     void Free() override {}
@@ -49,7 +57,10 @@ protected:
 private:
     class SubSample;
 
+    // The returned samples into the parsing thread's list, when it is empty.
+    void GatherReturned();
     SubSample* TakeRecycled();
+    SubSample* MakeSample();
 
     InputBufferLookup* const input_;
     // Linked through the samples themselves (no allocation). Newest first,
@@ -60,6 +71,7 @@ private:
     std::atomic<int> returnedCount_{0};
     // Written by the parsing thread only.
     std::atomic<int> takenCount_{0};
+    int createdCount_ = 0;
 };
 
 }  // namespace DMX

@@ -214,6 +214,12 @@ HRESULT DemuxerPinOutput::Active() {
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+    // A full batch, the gate's held sample and the one being made: made
+    // now, or the pool grows during playback each time a burst of this
+    // stream's samples is longer than any before.
+    if (subAllocator_ != nullptr && FAILED(subAllocator_->Reserve(static_cast<int>(kSendBatch) + 2))) {
+        return E_OUTOFMEMORY;
+    }
     flushing_ = false;
     return S_OK;
 }

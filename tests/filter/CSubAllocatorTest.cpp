@@ -124,6 +124,31 @@ TEST_F(CSubAllocatorTest, SamplesAreReusedInTheOrderTheyCameBack) {
     }
 }
 
+TEST_F(CSubAllocatorTest, ReserveMakesTheSamplesBeforeDelivery) {
+    CMediaSample* a = sub_->GetSubSample(input_->Buffer(0), 10);
+    ASSERT_NE(a, nullptr);
+    a->Release();
+    ASSERT_EQ(sub_->Reserve(3), S_OK);
+    EXPECT_EQ(sub_->CreatedCount(), 3);
+    EXPECT_EQ(sub_->RecycledCount(), 3);
+    // The waiting sample goes first, then the reserve; only a fourth
+    // outstanding sample is made on demand.
+    std::vector<CMediaSample*> out;
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(sub_->GetSubSample(input_->Buffer(1), 10));
+        ASSERT_NE(out.back(), nullptr);
+    }
+    EXPECT_EQ(out[0], a);
+    EXPECT_EQ(sub_->CreatedCount(), 4);
+    EXPECT_EQ(sub_->RecycledCount(), 0);
+    for (CMediaSample* s : out) {
+        s->Release();
+    }
+    ASSERT_EQ(sub_->Reserve(2), S_OK);
+    EXPECT_EQ(sub_->CreatedCount(), 4);
+    EXPECT_EQ(sub_->RecycledCount(), 4);
+}
+
 TEST_F(CSubAllocatorTest, OutstandingSamplesKeepTheAllocator) {
     CMediaSample* sample = sub_->GetSubSample(input_->Buffer(2), 20);
     ASSERT_NE(sample, nullptr);
