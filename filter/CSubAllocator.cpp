@@ -10,6 +10,10 @@ class CSubAllocator::SubSample : public CMediaSample {
 public:
     SubSample(CSubAllocator* allocator, HRESULT* result) : CMediaSample("Sub sample", allocator, result) {}
 
+    // The first reference of a sample nobody else holds (new, or back
+    // from its last user): a plain store rather than a locked increment.
+    void Claim() { m_cRef.store(1, std::memory_order_relaxed); }
+
     IMediaSample* input = nullptr;
     SubSample* nextRecycled = nullptr;
 };
@@ -49,7 +53,6 @@ CSubAllocator::SubSample* CSubAllocator::TakeRecycled() {
     if (sample != nullptr) {
         reuse_ = sample->nextRecycled;
         sample->nextRecycled = nullptr;
-        takenCount_.store(takenCount_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     return sample;
 }
@@ -77,7 +80,6 @@ HRESULT CSubAllocator::Reserve(int count) {
         }
         (last != nullptr ? last->nextRecycled : reuse_) = sample;
         last = sample;
-        returnedCount_.fetch_add(1, std::memory_order_relaxed);
     }
     return S_OK;
 }
@@ -103,8 +105,10 @@ CMediaSample* CSubAllocator::GetSubSample(const uint8_t* data, uint32_t size) {
     sample->SetPointer(const_cast<uint8_t*>(data), static_cast<LONG>(size));
     holder->AddRef();
     sample->input = holder;
-    sample->AddRef();
-    AddRef();
+    sample->Claim();
+    // Each outstanding sample keeps this allocator (never aggregated)
+    // alive: its own count, without the owner's indirection.
+    NonDelegatingAddRef();
     return sample;
 }
 
@@ -118,40 +122,24 @@ HRESULT STDMETHODCALLTYPE CSubAllocator::ReleaseBuffer(IMediaSample* buffer) {
     if (holder != nullptr) {
         holder->Release();
     }
-    returnedCount_.fetch_add(1, std::memory_order_relaxed);
     SubSample* head = returned_.load(std::memory_order_relaxed);
     do {
         sample->nextRecycled = head;
     } while (!returned_.compare_exchange_weak(head, sample, std::memory_order_release, std::memory_order_relaxed));
     // The sample's reference on the allocator; this may delete it.
-    Release();
+    NonDelegatingRelease();
     return S_OK;
 }
 
 int CSubAllocator::RecycledCount() {
-    // Taken first: every sample taken was counted as returned before.
-    const int taken = takenCount_.load(std::memory_order_acquire);
-    return returnedCount_.load(std::memory_order_acquire) - taken;
+    int count = 0;
+    for (SubSample* list : {reuse_, returned_.load(std::memory_order_acquire)}) {
+        for (; list != nullptr; list = list->nextRecycled) {
+            ++count;
+        }
+    }
+    return count;
 }
 
-void CSubAllocator::Stamp(IMediaSample* sample, const DeliveryRecord& record, bool usePtsAsMediaTime) {
-    if (usePtsAsMediaTime) {
-        LONGLONG media = record.mediaTime;
-        sample->SetMediaTime(media != DeliveryRecord::kNone ? &media : nullptr,
-                             media != DeliveryRecord::kNone ? &media : nullptr);
-    } else {
-        LONGLONG position = record.position;
-        sample->SetMediaTime(&position, &position);
-    }
-    if (record.HasStart()) {
-        REFERENCE_TIME start = record.start;
-        REFERENCE_TIME stop = record.start + 1;
-        sample->SetTime(&start, &stop);
-        sample->SetSyncPoint(TRUE);
-    } else {
-        sample->SetTime(nullptr, nullptr);
-        sample->SetSyncPoint(FALSE);
-    }
-}
 
 }  // namespace DMX

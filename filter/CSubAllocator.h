@@ -21,7 +21,7 @@
 
 namespace DMX {
 
-class CSubAllocator : public CBaseAllocator {
+class CSubAllocator final : public CBaseAllocator {
 public:
     // input: the input allocator's buffers (not owned; outlives the pin's use).
     CSubAllocator(const char* name, LPUNKNOWN outer, HRESULT* result, InputBufferLookup* input);
@@ -39,15 +39,34 @@ public:
     // Sets the sample's times from the record: start (start, start + 1) and
     // sync point when the record has a start; media time the byte position,
     // or with usePtsAsMediaTime the record's 90 kHz time (none without one).
-    static void Stamp(IMediaSample* sample, const DeliveryRecord& record, bool usePtsAsMediaTime);
+    static void Stamp(CMediaSample* sample, const DeliveryRecord& record, bool usePtsAsMediaTime) {
+        if (usePtsAsMediaTime) {
+            LONGLONG media = record.mediaTime;
+            sample->SetMediaTime(media != DeliveryRecord::kNone ? &media : nullptr,
+                                 media != DeliveryRecord::kNone ? &media : nullptr);
+        } else {
+            LONGLONG position = record.position;
+            sample->SetMediaTime(&position, &position);
+        }
+        if (record.HasStart()) {
+            REFERENCE_TIME start = record.start;
+            REFERENCE_TIME stop = record.start + 1;
+            sample->SetTime(&start, &stop);
+            sample->SetSyncPoint(TRUE);
+        } else {
+            sample->SetTime(nullptr, nullptr);
+            sample->SetSyncPoint(FALSE);
+        }
+    }
 
     // Makes samples until count exist (made before count too), so that
     // delivery need not make them one by one as its peak grows. While no
     // delivery runs. E_OUTOFMEMORY when one cannot be made.
     HRESULT Reserve(int count);
 
-    // Samples waiting for reuse, and samples made. From the parsing thread
-    // or while no delivery runs.
+    // Samples waiting for reuse (counted through the lists), and samples
+    // made. From the parsing thread while no sample is being returned, or
+    // while no delivery runs.
     int RecycledCount();
     int CreatedCount() const { return createdCount_; }
 
@@ -68,9 +87,6 @@ private:
     std::atomic<SubSample*> returned_{nullptr};
     // Oldest first, the parsing thread's own.
     SubSample* reuse_ = nullptr;
-    std::atomic<int> returnedCount_{0};
-    // Written by the parsing thread only.
-    std::atomic<int> takenCount_{0};
     int createdCount_ = 0;
 };
 
