@@ -14,7 +14,7 @@ public:
     // from its last user): a plain store rather than a locked increment.
     void Claim() { m_cRef.store(1, std::memory_order_relaxed); }
 
-    IMediaSample* input = nullptr;
+    CMediaSample* input = nullptr;
     SubSample* nextRecycled = nullptr;
 };
 
@@ -24,6 +24,7 @@ CSubAllocator::CSubAllocator(const char* name, LPUNKNOWN outer, HRESULT* result,
     : CBaseAllocator(name, outer, result, FALSE, FALSE), input_(input) {}
 
 CSubAllocator::~CSubAllocator() {
+    ReturnHolderReferences();
     for (SubSample* list : {reuse_, returned_.exchange(nullptr)}) {
         while (SubSample* sample = list) {
             list = sample->nextRecycled;
@@ -89,7 +90,7 @@ CMediaSample* CSubAllocator::GetSubSample(const uint8_t* data, uint32_t size) {
         size > static_cast<uint32_t>(std::numeric_limits<LONG>::max())) {
         return nullptr;
     }
-    IMediaSample* holder = input_->SampleHolding(data, size);
+    CMediaSample* holder = input_->SampleHolding(data, size);
     if (holder == nullptr) {
         return nullptr;
     }
@@ -103,13 +104,47 @@ CMediaSample* CSubAllocator::GetSubSample(const uint8_t* data, uint32_t size) {
     // Read-only downstream: the view is handed out as writable memory only
     // because the sample interface has no const form.
     sample->SetPointer(const_cast<uint8_t*>(data), static_cast<LONG>(size));
-    holder->AddRef();
     sample->input = holder;
     sample->Claim();
-    // Each outstanding sample keeps this allocator (never aggregated)
-    // alive: its own count, without the owner's indirection.
-    NonDelegatingAddRef();
+    // Each outstanding sample holds its input buffer and keeps this
+    // allocator (never aggregated) alive through its own count.
+    if (!inBurst_) {
+        holder->AddRef();
+        NonDelegatingAddRef();
+        return sample;
+    }
+    if (holder != blockHolder_) {
+        ReturnHolderReferences();
+        blockHolder_ = holder;
+    }
+    if (holderReferences_ == 0) {
+        holder->AddRefs(kReferenceBlock);
+        holderReferences_ = kReferenceBlock;
+    }
+    --holderReferences_;
+    if (ownReferences_ == 0) {
+        NonDelegatingAddRefs(kReferenceBlock);
+        ownReferences_ = kReferenceBlock;
+    }
+    --ownReferences_;
     return sample;
+}
+
+void CSubAllocator::ReturnHolderReferences() {
+    if (blockHolder_ != nullptr) {
+        blockHolder_->ReleaseRefs(holderReferences_);
+    }
+    blockHolder_ = nullptr;
+    holderReferences_ = 0;
+}
+
+void CSubAllocator::EndBurst() {
+    inBurst_ = false;
+    ReturnHolderReferences();
+    const LONG own = ownReferences_;
+    ownReferences_ = 0;
+    // The caller holds the allocator, so this never deletes it.
+    NonDelegatingReleases(static_cast<ULONG>(own));
 }
 
 HRESULT STDMETHODCALLTYPE CSubAllocator::ReleaseBuffer(IMediaSample* buffer) {
@@ -117,7 +152,7 @@ HRESULT STDMETHODCALLTYPE CSubAllocator::ReleaseBuffer(IMediaSample* buffer) {
         return E_POINTER;
     }
     auto* sample = static_cast<SubSample*>(static_cast<CMediaSample*>(buffer));
-    IMediaSample* holder = sample->input;
+    CMediaSample* holder = sample->input;
     sample->input = nullptr;
     if (holder != nullptr) {
         holder->Release();

@@ -11,6 +11,11 @@
 // whole stack at once when its own reuse list runs dry, so neither side
 // locks per sample. Reserve makes up front the samples a pin keeps out at
 // most in direct delivery, so steady-state delivery allocates nothing.
+// Inside a burst (BeginBurst .. EndBurst, the parsing thread, while the
+// receive path holds the burst's input buffers) the references a sample
+// takes on its input buffer and on the allocator come from blocks taken in
+// one count update each: the parsing thread then seldom writes the counts
+// that the releasing thread writes per sample.
 
 #include <atomic>
 #include <cstdint>
@@ -59,6 +64,13 @@ public:
         }
     }
 
+    // A burst begins: references are taken in blocks. EndBurst gives back
+    // what is left of the blocks (no sample loses its own). Both on the
+    // parsing thread, or while no delivery runs.
+    void BeginBurst() { inBurst_ = true; }
+    void EndBurst();
+    static constexpr LONG kReferenceBlock = 64;
+
     // Makes samples until count exist (made before count too), so that
     // delivery need not make them one by one as its peak grows. While no
     // delivery runs. E_OUTOFMEMORY when one cannot be made.
@@ -80,6 +92,7 @@ private:
     void GatherReturned();
     SubSample* TakeRecycled();
     SubSample* MakeSample();
+    void ReturnHolderReferences();
 
     InputBufferLookup* const input_;
     // Linked through the samples themselves (no allocation). Newest first,
@@ -88,6 +101,11 @@ private:
     // Oldest first, the parsing thread's own.
     SubSample* reuse_ = nullptr;
     int createdCount_ = 0;
+    // The parsing thread's burst: references taken and not yet handed out.
+    bool inBurst_ = false;
+    CMediaSample* blockHolder_ = nullptr;
+    LONG holderReferences_ = 0;
+    LONG ownReferences_ = 0;
 };
 
 }  // namespace DMX

@@ -7,7 +7,7 @@ namespace DMX {
 
 const EConfig* DemuxerFilter::GetSettings() { return GetConfig(); }
 
-IMediaSample* DemuxerFilter::SampleHolding(const uint8_t* data, uint32_t size) {
+CMediaSample* DemuxerFilter::SampleHolding(const uint8_t* data, uint32_t size) {
     // The input pin's allocator of the current connection; output pins
     // exist only while it is connected.
     CSequentialAllocator* allocator = input_ ? input_->SequentialAllocator() : nullptr;

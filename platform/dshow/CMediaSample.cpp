@@ -28,17 +28,27 @@ HRESULT STDMETHODCALLTYPE CMediaSample::QueryInterface(REFIID riid, void** objec
 ULONG STDMETHODCALLTYPE CMediaSample::Release() {
     const LONG count = m_cRef.fetch_sub(1) - 1;
     if (count == 0) {
-        // The per-use state goes before the allocator may hand the sample
-        // out again (or delete it).
-        if (m_dwFlags & Sample_TypeChanged) {
-            SetMediaType(nullptr);
-        }
-        m_dwFlags = 0;
-        m_dwTypeSpecificFlags = 0;
-        m_dwStreamId = AM_STREAM_MEDIA;
-        m_pAllocator->ReleaseBuffer(this);
+        LastReleased();
     }
     return static_cast<ULONG>(count);
+}
+
+void CMediaSample::ReleaseRefs(LONG count) {
+    if (count > 0 && m_cRef.fetch_sub(count) == count) {
+        LastReleased();
+    }
+}
+
+void CMediaSample::LastReleased() {
+    // The per-use state goes before the allocator may hand the sample out
+    // again (or delete it).
+    if (m_dwFlags & Sample_TypeChanged) {
+        SetMediaType(nullptr);
+    }
+    m_dwFlags = 0;
+    m_dwTypeSpecificFlags = 0;
+    m_dwStreamId = AM_STREAM_MEDIA;
+    m_pAllocator->ReleaseBuffer(this);
 }
 
 HRESULT STDMETHODCALLTYPE CMediaSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) {

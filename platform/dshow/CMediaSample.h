@@ -26,6 +26,11 @@ public:
     // holding a CMediaSample* calls them directly, once per sample.
     ULONG STDMETHODCALLTYPE AddRef() final { return static_cast<ULONG>(m_cRef.fetch_add(1) + 1); }
     ULONG STDMETHODCALLTYPE Release() final;
+    // Several references taken or given back in one count update, for an
+    // allocator that hands them out one by one; the last one returns the
+    // sample as Release does.
+    void AddRefs(LONG count) { m_cRef.fetch_add(count); }
+    void ReleaseRefs(LONG count);
 
     // IMediaSample
     HRESULT STDMETHODCALLTYPE GetPointer(BYTE** buffer) final {
@@ -112,6 +117,9 @@ public:
     const char* Name() const { return name_; }
 
 protected:
+    // The last reference went: per-use state cleared, back to the allocator.
+    void LastReleased();
+
     // Flags of the sample's state (a superset of AM_SAMPLE_*).
     enum : DWORD {
         Sample_SyncPoint = 0x01,
