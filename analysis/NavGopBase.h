@@ -57,6 +57,10 @@ public:
     void SetStartPosition(int64_t position) { startPosition_ = position; }
     int64_t GetEndPosition() const { return endPosition_; }
     void SetEndPosition(int64_t position) { endPosition_ = position; }
+    // Where the group's first picture unit lies (a packet can start several
+    // groups); none when no unit gave it.
+    int64_t GetStartUnitPosition() const { return startUnitPosition_; }
+    void SetStartUnitPosition(int64_t position) { startUnitPosition_ = position; }
     // Where the unit after the group itself lies (inside the packet at the end
     // position, which may still hold the group's last bytes); none when the
     // group runs to the end of the collection.
@@ -117,6 +121,7 @@ private:
     PictureGroup<NavPictureBase, KeyOf> pictures_;
     int64_t startPosition_ = TimeLine::kNone;
     int64_t endPosition_ = TimeLine::kNone;
+    int64_t startUnitPosition_ = TimeLine::kNone;
     int64_t endUnitPosition_ = TimeLine::kNone;
     int64_t firstTime_ = TimeLine::kNone;
     int64_t endTime_ = TimeLine::kNone;
