@@ -230,7 +230,7 @@ private:
     }
     // Appends g's pictures in decode order with their coded times, carrying
     // the last known time over a picture without one (from carry).
-    void AppendPictures(const G& g, int64_t& carry);
+    void AppendPictures(const G& g, int64_t& carry, int32_t count = std::numeric_limits<int32_t>::max());
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
     // A step reads up to the unit after its group: the packet there may
@@ -601,9 +601,9 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByPosition(It& x) {
 }
 
 template <class G>
-void NavScanerCalculatorVideoBase<G>::AppendPictures(const G& g, int64_t& carry) {
+void NavScanerCalculatorVideoBase<G>::AppendPictures(const G& g, int64_t& carry, int32_t count) {
     auto& list = Result().seekPositions;
-    for (int32_t i = 0; i < g.GetPictureCount(); ++i) {
+    for (int32_t i = 0; i < std::min(count, g.GetPictureCount()); ++i) {
         const NavPictureBase* q = g.GetPicture(i);
         if (q->codedTime != kNone) {
             carry = q->codedTime;
@@ -902,19 +902,21 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildStepListWithNext(G& g, G& gn) {
     // The pictures of gn read again (those that need g, and what they
     // refer to) follow g's in display order; the times they had in the
     // step before have been played already.
-    gn.SetCodedTimes(gn.GetMinKey(), stepClock_);
-    carry = 0;
-    AppendPictures(gn, carry);
-    result.startPosition = g.GetStartPosition();
-    result.groupStartPosition = g.GetStartPosition();
-    NoteGroup(g, result.groupStartPosition);
-    result.endPosition = StepEnd(g);
     int32_t k = 0;
     for (int32_t i = 0; i < gn.GetPictureCount(); ++i) {
         if (gn.DependsOnPreviousGop(*gn.GetPicture(i))) {
             k = i;
         }
     }
+    // Only those are listed: a program stream pack read for the last of
+    // them may hold the pictures after it, which then pass untimed.
+    gn.SetCodedTimes(gn.GetMinKey(), stepClock_);
+    carry = 0;
+    AppendPictures(gn, carry, k + 1);
+    result.startPosition = g.GetStartPosition();
+    result.groupStartPosition = g.GetStartPosition();
+    NoteGroup(g, result.groupStartPosition);
+    result.endPosition = StepEnd(g);
     if (const NavPictureBase* after = gn.GetPicture(k + 1)) {
         result.endPosition = after->startPosition;
     }
