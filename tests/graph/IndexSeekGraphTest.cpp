@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <vector>
 #include <string>
+
+#include <unistd.h>
 
 #include "tests/graph/GraphSupport.h"
 #include "tests/support/ProbeFrames.h"
@@ -95,6 +98,67 @@ TEST(IndexSeekGraphTest, ReversePlayStepsBackToTheStart) {
     }
     EXPECT_EQ(times, scannedTimes);
 }
+
+struct LoadedCase {
+    const char* file;
+    int64_t seekTime;
+    int64_t hidden;  // samples read before the group's first picture, not shown
+};
+
+constexpr int64_t kHiddenTime = -1'000'000'000;
+
+class LoadedIndexSeek : public ::testing::TestWithParam<LoadedCase> {};
+
+// An index saved and loaded again seeks as the scan does: same start, bytes
+// and picture times, and no scan windows.
+TEST_P(LoadedIndexSeek, StartsWhereTheScanDoes) {
+    const LoadedCase c = GetParam();
+    const std::filesystem::path saved =
+        std::filesystem::temp_directory_path() / ("loaded-index-" + std::to_string(getpid()) + ".inx");
+    DmxGraph::Options options;
+    options.file = TestData::Path(c.file);
+    options.settings.push_back({"Indexing mode", "2"});
+    options.saveIndex = saved.string();
+    const DmxGraph::Result built = DmxGraph::Run(options);
+    ASSERT_EQ(built.hr, S_OK) << built.failed;
+
+    options.settings.clear();
+    options.saveIndex.clear();
+    options.seek = true;
+    options.seekTime = c.seekTime;
+    const DmxGraph::Result scanned = DmxGraph::Run(options);
+    ASSERT_EQ(scanned.hr, S_OK) << scanned.failed;
+    options.loadIndex = saved.string();
+    const DmxGraph::Result loaded = DmxGraph::Run(options);
+    std::filesystem::remove(saved);
+    ASSERT_EQ(loaded.hr, S_OK) << loaded.failed;
+    EXPECT_EQ(loaded.seekReads.windows, 0);
+
+    const DmxGraph::PinResult* video = GraphTest::PinOf(loaded, true);
+    const DmxGraph::PinResult* scannedVideo = GraphTest::PinOf(scanned, true);
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(scannedVideo, nullptr);
+    ASSERT_FALSE(video->record.samples.empty());
+    ASSERT_FALSE(scannedVideo->record.samples.empty());
+    EXPECT_EQ(video->record.samples.front().mediaStart, scannedVideo->record.samples.front().mediaStart);
+    EXPECT_EQ(video->record.samples.front().start, scannedVideo->record.samples.front().start);
+    EXPECT_TRUE(video->record.data == scannedVideo->record.data)
+        << "sizes " << video->record.data.size() << " " << scannedVideo->record.data.size();
+    // Every picture timed alike, none hidden.
+    const auto times = [](const DmxGraph::PinResult& pin) {
+        std::vector<int64_t> out;
+        for (const Host::SampleRecord& r : pin.record.samples) {
+            if (r.timeValid) out.push_back(r.start);
+        }
+        return out;
+    };
+    const std::vector<int64_t> shown = times(*video);
+    EXPECT_EQ(shown, times(*scannedVideo));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), kHiddenTime), c.hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, LoadedIndexSeek,
+                         ::testing::Values(LoadedCase{"mpeg2_mp2_30s.ts", 15 * kSecond + kSecond / 3, 0}));
 
 struct WindowCase {
     const char* file;
