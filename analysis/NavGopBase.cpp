@@ -49,6 +49,7 @@ void NavGopBase::Clear() { pictures_.Clear(); }
 
 void NavGopBase::Reset() {
     startPosition_ = TimeLine::kNone;
+    startUnitPosition_ = TimeLine::kNone;
     endPosition_ = TimeLine::kNone;
     endUnitPosition_ = TimeLine::kNone;
     firstTime_ = TimeLine::kNone;
@@ -63,6 +64,7 @@ void NavGopBase::Assign(const NavGopBase& other) {
     }
     pictures_.CloneFrom(other.pictures_);
     startPosition_ = other.startPosition_;
+    startUnitPosition_ = other.startUnitPosition_;
     endPosition_ = other.endPosition_;
     endUnitPosition_ = other.endUnitPosition_;
     firstTime_ = other.firstTime_;

@@ -55,6 +55,11 @@ public:
 
     int64_t GetStartPosition() const { return startPosition_; }
     void SetStartPosition(int64_t position) { startPosition_ = position; }
+    // Where the group's first unit itself lies (inside the packet at the
+    // start position, which may still hold the group before's last
+    // pictures); none when unknown.
+    int64_t GetStartUnitPosition() const { return startUnitPosition_; }
+    void SetStartUnitPosition(int64_t position) { startUnitPosition_ = position; }
     int64_t GetEndPosition() const { return endPosition_; }
     void SetEndPosition(int64_t position) { endPosition_ = position; }
     // Where the unit after the group itself lies (inside the packet at the end
@@ -116,6 +121,7 @@ private:
 
     PictureGroup<NavPictureBase, KeyOf> pictures_;
     int64_t startPosition_ = TimeLine::kNone;
+    int64_t startUnitPosition_ = TimeLine::kNone;
     int64_t endPosition_ = TimeLine::kNone;
     int64_t endUnitPosition_ = TimeLine::kNone;
     int64_t firstTime_ = TimeLine::kNone;

@@ -37,6 +37,11 @@
 
 namespace DMX {
 
+// Whether later, a picture unit after the picture unit earlier, belongs to
+// earlier's picture: the second field of an MPEG-1/2 frame (one temporal
+// reference) or a further slice of an H.264 picture.
+bool NavContinuesPicture(const NavCollectionUnit& earlier, const NavCollectionUnit& later);
+
 template <class G>
 class NavScanerCalculatorVideoBase : public NavScanerCalculator {
 public:
@@ -183,6 +188,7 @@ protected:
         }
         collect(static_cast<const NavCollection&>(group));
         gop.SetStartPosition(first != units_->end() ? PesOf(first) : kNone);
+        gop.SetStartUnitPosition(first != units_->end() ? first->first : kNone);
         gop.SetEndPosition(stop != units_->end() ? PesOf(stop) : PesOf(std::prev(units_->end())));
         gop.SetEndUnitPosition(stop != units_->end() ? stop->first : kNone);
     }
@@ -201,6 +207,11 @@ private:
     // Appends g's pictures in decode order with their coded times, carrying
     // the last known time over a picture without one (from carry).
     void AppendPictures(const G& g, int64_t& carry);
+    // A hidden entry for each picture of an earlier group whose header lies
+    // in g's start packet before g's first unit (a program stream's pack
+    // can hold both groups): reading from that packet, the video gate
+    // takes a list time for each before g's own pictures.
+    void AppendShared(const G& g);
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
     // A step reads up to the unit after its group: the packet there may
@@ -583,6 +594,27 @@ void NavScanerCalculatorVideoBase<G>::AppendPictures(const G& g, int64_t& carry)
 }
 
 template <class G>
+void NavScanerCalculatorVideoBase<G>::AppendShared(const G& g) {
+    const int64_t packet = g.GetStartPosition();
+    const int64_t first = g.GetStartUnitPosition();
+    if (packet == kNone || first == kNone) {
+        return;
+    }
+    auto& list = Result().seekPositions;
+    const NavCollectionUnit* last = nullptr;
+    for (It c = units_->lower_bound(packet); c != units_->end() && c->first < first; ++c) {
+        const NavCollectionUnit& unit = *c->second;
+        if (unit.packetPosition != packet || !IsNavPictureKind(unit.kind)) {
+            continue;
+        }
+        if (last == nullptr || !NavContinuesPicture(*last, unit)) {
+            list.emplace_back(packet, Naw_SEEK_POSITION::kHidden);
+        }
+        last = &unit;
+    }
+}
+
+template <class G>
 bool NavScanerCalculatorVideoBase<G>::SetReference(const G& g) {
     for (int32_t i = 0; i < g.GetPictureCount(); ++i) {
         const NavPictureBase* q = g.GetPicture(i);
@@ -622,6 +654,7 @@ template <class G>
 HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekList(G& g, const NavPictureBase& p) {
     BeginSeekList(g, p);
     int64_t carry = 0;
+    AppendShared(g);
     AppendPictures(g, carry);
     EndSeekList(g, p);
     return S_OK;
@@ -636,6 +669,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekListWithPrevious(G& g, G& gp, 
     const NavPictureBase* first = FirstDisplayed(g);
     if (q != nullptr && first != nullptr) {
         gp.SetCodedTimes(q->GetKey(), TimeLine::Subtract(first->codedTime, q->duration));
+        AppendShared(gp);
         AppendPictures(gp, carry);
     }
     AppendPictures(g, carry);
