@@ -173,6 +173,16 @@ protected:
     size_t MaxRounds() const { return units_->size() + 2; }
 
     static int64_t PesOf(It unit) { return unit->second->packetPosition; }
+    // previous (BuildGop's) is a unit of a group before g: in an earlier
+    // packet, or in g's start packet before g's first unit (a program
+    // stream's pack can end one group and begin the next).
+    bool HasGroupBefore(const G& g, It previous) const {
+        if (previous == units_->begin() || g.GetStartPosition() == kNone) {
+            return false;
+        }
+        const int64_t first = g.GetStartUnitPosition();
+        return PesOf(previous) < g.GetStartPosition() || (first != kNone && previous->first < first);
+    }
 
     // The tail of a codec's BuildGop: collect(group) fills gop from the units
     // of [first, stop) but range markers (group borrows them); gop then
@@ -454,8 +464,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByTime(It& x) {
     if (p == nullptr) {
         return E_FAIL;
     }
-    if (g.DependsOnPreviousGop(*p) && previous != units_->begin() && g.GetStartPosition() != kNone &&
-        PesOf(previous) < g.GetStartPosition()) {
+    if (g.DependsOnPreviousGop(*p) && HasGroupBefore(g, previous)) {
         G gp;
         It pp;
         It pn;
@@ -569,7 +578,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByPosition(It& x) {
         return E_FAIL;
     }
     g.ComputeTimes(kNone);
-    if (previous != units_->begin() && PesOf(previous) < sp && g.DependsOnPreviousGop(*p)) {
+    if (HasGroupBefore(g, previous) && g.DependsOnPreviousGop(*p)) {
         G gp;
         It pp;
         It pn;

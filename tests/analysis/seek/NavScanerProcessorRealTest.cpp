@@ -134,6 +134,30 @@ TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
     }
 }
 
+// A program stream's pack can end one group and begin the next. A seek to a
+// leading B picture of such a group, in a fresh source (what the seek reads
+// begins at that pack), starts with the group before (the one whose units
+// lie in the same pack): the B picture needs it.
+TEST_P(ScanProcessorReal, LeadingPicturesOfASharedPackStartWithTheGroupBefore) {
+    const RealCase& c = GetParam();
+    const Oracle o = OracleFor(c);
+    std::vector<int> frames;
+    for (int g = 1; g + 1 < static_cast<int>(o.groups.size()); ++g) {
+        const int leading = o.DisplayOrder(g).front();
+        if (o.SharedBefore(g) > 0 && o.NeedsPrevious(leading)) frames.push_back(leading);
+    }
+    if (frames.empty()) GTEST_SKIP() << "no group shares its first packet";
+    for (const int frame : frames) {
+        SCOPED_TRACE(testing::Message() << "leading picture " << frame << " of group " << o.GroupOf(frame));
+        ScanSource source(c.name);
+        ASSERT_NE(source.Leader(), nullptr);
+        source.Settings().h264SliceTest = c.sliceTest;
+        ASSERT_TRUE(source.Multiplex());
+        ASSERT_EQ(source.Seek(source.AtTime(o.decode[frame].pts - source.ProgramStart())), S_OK);
+        ExpectLeader(source, o, frame, FirstAtZero(c));
+    }
+}
+
 // Reverse play from the end: each step lists the group before, the first
 // one twice, then the start of the file stops it; the method stays.
 TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
