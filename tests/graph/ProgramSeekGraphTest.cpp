@@ -265,4 +265,45 @@ INSTANTIATE_TEST_SUITE_P(Streams, ProgramSeekGraph,
                                            TargetCase{"mpeg2_mp2_30s.vob", EveryGroup, "every group"},
                                            TargetCase{"mpeg1_mp2.mpg", EveryGroup, "every group"}));
 
+// The seek over the index built on connection delivers the video exactly as
+// the scanning seek: the same bytes, sample cuts, positions and times
+// (hidden ones included), at targets on I, leading B and later pictures.
+TEST(ProgramSeekGraphIndex, IndexSeekDeliversTheScansVideo) {
+    for (const double seconds : {1.5, 3.3, 7.0, 12.0, 12.4, 15.33, 21.0, 25.7, 29.0}) {
+        SCOPED_TRACE(seconds);
+        DmxGraph::Options options;
+        options.file = TestData::Path("mpeg2_mp2_30s.vob");
+        options.seek = true;
+        options.seekTime = static_cast<int64_t>(seconds * 10'000'000 + 0.5);
+        const DmxGraph::Result scanned = DmxGraph::Run(options);
+        options.settings.push_back({"Indexing mode", "2"});
+        const DmxGraph::Result indexed = DmxGraph::Run(options);
+        ASSERT_EQ(scanned.hr, S_OK) << scanned.failed;
+        ASSERT_EQ(indexed.hr, S_OK) << indexed.failed;
+        EXPECT_EQ(indexed.seekReads.windows, 0);
+        const DmxGraph::PinResult* a = GraphTest::PinOf(scanned, true);
+        const DmxGraph::PinResult* b = GraphTest::PinOf(indexed, true);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(a->record.data == b->record.data);
+        ASSERT_EQ(a->record.samples.size(), b->record.samples.size());
+        int hidden = 0;
+        for (size_t i = 0; i < a->record.samples.size(); ++i) {
+            const Host::SampleRecord& x = a->record.samples[i];
+            const Host::SampleRecord& y = b->record.samples[i];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(x.size, y.size);
+            EXPECT_EQ(x.mediaStart, y.mediaStart);
+            ASSERT_EQ(x.timeValid, y.timeValid);
+            if (x.timeValid) {
+                EXPECT_EQ(x.start, y.start);
+            }
+            hidden += x.timeValid && x.start == kHidden ? 1 : 0;
+        }
+        // Every target here lies in a group whose first pack ends the
+        // group before.
+        EXPECT_GT(hidden, 0);
+    }
+}
+
 }  // namespace
