@@ -55,6 +55,30 @@ int64_t SaturatingDifference(int64_t a, int64_t b) {
     return static_cast<int64_t>(d);
 }
 
+// Where the picture after a stream's seek target begins (the end of the
+// target picture): the nearest later position in its seek list (decode
+// order is file order), else the packet of the first unit parsed after the
+// target's packet, without a gap between; none when unknown.
+int64_t NextPicturePosition(SRStream* stream) {
+    const SRSeekResult& result = stream->seekResult;
+    const int64_t target = result.targetPosition;
+    if (target == kNone) return kNone;
+    int64_t next = kNone;
+    for (const Naw_SEEK_POSITION& entry : result.seekPositions) {
+        if (entry.position > target && entry.position < next) next = entry.position;
+    }
+    if (next != kNone) return next;
+    NavCollection& units = stream->units;
+    NavCollection::iterator at = units.lower_bound(target);
+    for (bool skip = false; at != units.end(); skip = true) {
+        NavCollection::iterator found = units.end();
+        if (units.Next(at, found, skip) != 0 || found == units.end()) return kNone;
+        if (found->second->packetPosition > target) return found->second->packetPosition;
+        at = found;
+    }
+    return kNone;
+}
+
 uint32_t SaturateRate(int64_t rate) {
     if (rate <= 0) return 0;
     return rate > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(rate);
@@ -408,14 +432,20 @@ HRESULT NavManager::ComputeSeek(const NavSeekPosition& a, const NavSeekPosition&
     if (scanStop) {
         HRESULT hr = ScanSeek(b);
         if (FAILED(hr)) return hr;
-        // Read on to the picture that holds the stop in every stream: the
-        // largest target position (the group start where a stream has none).
+        // Read on through the picture that holds the stop in every stream,
+        // to where the picture after it begins (the stop picture's own
+        // position where its list does not say, the group start where a
+        // stream has no stop picture); each stream ends before that next
+        // picture, so the whole stop picture is delivered.
         std::list<std::pair<SRStream*, int64_t>> stops;
         int64_t farthest = kNone;
         for (SRStream* stream : streams) {
             const SRSeekResult& result = stream->seekResult;
-            stops.emplace_back(stream, result.targetPosition);
-            const int64_t position = result.targetPosition != kNone ? result.targetPosition : result.startPosition;
+            const int64_t next = NextPicturePosition(stream);
+            stops.emplace_back(stream, next != kNone ? next - 1 : result.targetPosition);
+            const int64_t position = next != kNone                     ? next
+                                     : result.targetPosition != kNone ? result.targetPosition
+                                                                      : result.startPosition;
             if (position != kNone && (farthest == kNone || position > farthest)) farthest = position;
         }
         if (farthest != kNone) *stop = farthest;
@@ -445,7 +475,8 @@ HRESULT NavManager::ReverseStart(const NavSeekPosition& a, int64_t* start, int64
 }
 
 HRESULT NavManager::EndOfStream() {
-    if (playbackRate_ >= 0) return S_FALSE;
+    // Without navigation nothing steps back: the stream ends.
+    if (playbackRate_ >= 0 || !opened_) return S_FALSE;
     int64_t start = kNone;
     int64_t end = kNone;
     {
@@ -469,8 +500,9 @@ HRESULT NavManager::EndOfStream() {
         hr = root->GetSeekEndPosition(&end);
         if (FAILED(hr)) return hr;
     }
-    Seek(start, end, false);
-    return S_OK;
+    // A reader that was not moved replays nothing: the stream ends.
+    const HRESULT hr = Seek(start, end, false);
+    return hr == S_OK ? S_OK : (FAILED(hr) ? hr : S_FALSE);
 }
 
 HRESULT NavManager::Activate() {

@@ -11,6 +11,7 @@
 // a seek goes through the index when the filter's own index has entries or a
 // host's index is set, and scans otherwise.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -118,7 +119,8 @@ private:
     void SetBitRate(uint32_t bitRate);
     int64_t SourceLength() const;
 
-    float playbackRate_ = 1.0f;
+    // Set on an application thread, read by the pull thread's end of stream.
+    std::atomic<float> playbackRate_{1.0f};
     NavFilter* const filter_;
     CCritSec* const filterLock_;
     NavParser parser_;

@@ -17,6 +17,15 @@ bool IsKnown(const GUID& format) {
            IsEqualGUID(format, TIME_FORMAT_BYTE);
 }
 
+// product / divisor (divisor > 0), truncated toward zero, saturated at the
+// i64 range. Products of an i64 and two u32 values fit 128 bits.
+int64_t WideMulDiv(__int128 product, __int128 divisor) {
+    const __int128 q = product / divisor;
+    if (q > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+    if (q < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(q);
+}
+
 }  // namespace
 
 HRESULT NavSeekFormat::QueryPreferredFormat(GUID* format) const {
@@ -71,11 +80,12 @@ HRESULT NavSeekFormat::ConvertTimeFormat(int64_t* target, const GUID* targetForm
         if (f == 0) return E_INVALIDARG;
         result = llMulDiv(source, 1, f, f / 2);
     } else if (!toTime && !toFrame) {  // bytes
-        const int64_t time = fromFrame ? llMulDiv(source, f, 1, 0) : source;
-        result = llMulDiv(time, r, kByteTimeScale, 0);
+        // From frames in one wide step: the media time between may not fit.
+        result = fromFrame ? WideMulDiv(static_cast<__int128>(source) * f * r, kByteTimeScale)
+                           : llMulDiv(source, r, kByteTimeScale, 0);
     } else if (toFrame) {  // from bytes
         if (r == 0 || f == 0) return E_INVALIDARG;
-        result = llMulDiv(source, kByteTimeScale, r, 0) / f;
+        result = WideMulDiv(static_cast<__int128>(source) * kByteTimeScale, static_cast<__int128>(r) * f);
     } else {  // media time from bytes
         if (r == 0) return E_INVALIDARG;
         result = llMulDiv(source, kByteTimeScale, r, 0);

@@ -38,7 +38,10 @@ bool FromSeconds(double seconds, int64_t* time) {
     return true;
 }
 
-bool IsUsableRate(double rate) { return std::isfinite(rate) && rate != 0.0 && std::fabs(rate) <= FLT_MAX; }
+// The host keeps the rate as a float: it must stay a non-zero one.
+bool IsUsableRate(double rate) {
+    return std::isfinite(rate) && std::fabs(rate) <= FLT_MAX && static_cast<float>(rate) != 0.0f;
+}
 
 }  // namespace
 

@@ -74,14 +74,21 @@ class SeekGraph : public ::testing::TestWithParam<SeekStream> {};
 // The video pin starts at the key picture at or before the target: its
 // bytes are the extraction from that packet on, its first time is that
 // picture's PTS less the target's (ffprobe's frames); every audio pin's bytes are a suffix of
-// its extraction.
+// its extraction from a frame on.
 TEST_P(SeekGraph, StartsAtTheKeyPictureBeforeTheTarget) {
     const std::string name = GetParam().name;
     const bool frameOracle = GetParam().frameOracle;
     const std::vector<Frame> frames = ReadFrames(name);
     ASSERT_FALSE(frames.empty());
+    const std::vector<int64_t> audioSizes = TestData::PacketSizes(name, "audio");
     const DmxGraph::Result whole = Play(name);
     ASSERT_EQ(whole.hr, S_OK) << whole.failed;
+    // The whole run's audio is the extraction: its frames' sizes.
+    const DmxGraph::PinResult* wholeAudioPin = PinOf(whole, false);
+    ASSERT_NE(wholeAudioPin, nullptr);
+    int64_t audioBytes = 0;
+    for (int64_t size : audioSizes) audioBytes += size;
+    EXPECT_EQ(static_cast<int64_t>(wholeAudioPin->record.data.size()), audioBytes);
     // Duration and bit rate near ffprobe's (30 s streams).
     EXPECT_NEAR(static_cast<double>(whole.duration), 30.0 * kSecond, 0.05 * 30.0 * kSecond);
 
@@ -134,7 +141,15 @@ TEST_P(SeekGraph, StartsAtTheKeyPictureBeforeTheTarget) {
         const DmxGraph::PinResult* wholeAudio = PinOf(whole, false);
         ASSERT_NE(audio, nullptr);
         EXPECT_FALSE(audio->record.data.empty());
-        EXPECT_TRUE(SuffixOffset(wholeAudio->record.data, audio->record.data));
+        // A suffix of the extraction from one of its frames on.
+        const std::optional<size_t> audioAt = SuffixOffset(wholeAudio->record.data, audio->record.data);
+        ASSERT_TRUE(audioAt);
+        int64_t frameStart = 0;
+        for (int64_t size : audioSizes) {
+            if (frameStart >= static_cast<int64_t>(*audioAt)) break;
+            frameStart += size;
+        }
+        EXPECT_EQ(frameStart, static_cast<int64_t>(*audioAt));
         // Less was read than the whole file.
         if (sought.counters.valid && whole.counters.valid) {
             EXPECT_LT(sought.counters.bytes, whole.counters.bytes);
@@ -196,6 +211,95 @@ TEST(SeekGraphRates, StopAndReverse) {
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->record.data.empty());
 }
+
+struct FormatCase {
+    const char* name;
+    bool bare;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class SeekGraphFormat : public ::testing::TestWithParam<FormatCase> {};
+
+// What the first pin's seeking says after connection, against ffprobe: the
+// duration and the bit rate within 5 % (a bare stream has neither: its
+// pictures times 40 ms, and its size over that), and "Base time" the
+// latest of the streams' first PTS.
+TEST_P(SeekGraphFormat, DurationBitRateAndBaseTimeAreFfprobes) {
+    const FormatCase& c = GetParam();
+    DmxGraph::Options options;
+    options.file = TestData::Path(c.name);
+    options.keepSamples = false;
+    const DmxGraph::Result run = DmxGraph::Run(options);
+    ASSERT_EQ(run.hr, S_OK) << run.failed;
+    double duration = TestData::ProbeFormat(c.name, "duration") * kSecond;
+    if (c.bare) duration = static_cast<double>(TestData::FrameCount(c.name) * 400000);
+    ASSERT_GT(duration, 0);
+    EXPECT_NEAR(static_cast<double>(run.duration), duration, 0.05 * duration);
+    double bitRate = TestData::ProbeFormat(c.name, "bit_rate");
+    if (c.bare) bitRate = static_cast<double>(TestData::ReadFile(c.name).size()) * 8 * kSecond / duration;
+    ASSERT_GT(bitRate, 0);
+    EXPECT_NEAR(static_cast<double>(run.bitRate), bitRate, 0.05 * bitRate);
+    if (!c.bare) {
+        EXPECT_NEAR(run.baseTime, GraphTest::To100ns(BaseTime(c.name)), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphFormat,
+                         ::testing::Values(FormatCase{"mpeg2_mp2_30s.ts", false},
+                                           FormatCase{"mpeg2_mp2_30s.vob", false},
+                                           FormatCase{"h264_aac_30s.ts", false},
+                                           FormatCase{"mpeg2_timecode_10s.m2v", true}));
+
+class SeekGraphStop : public ::testing::TestWithParam<const char*> {};
+
+// A stop ends the video with the picture whose display span holds it (its
+// last picture in decode order): the video's bytes are the whole run's up to
+// the end of that picture (ffprobe's sizes of the pictures stored up to it),
+// and its last time is that picture's. Stops at I, P and B pictures, inside
+// a group and at its last picture.
+TEST_P(SeekGraphStop, EndsWithThePictureHoldingTheStop) {
+    const std::string name = GetParam();
+    const std::vector<Frame> frames = ReadFrames(name);
+    ASSERT_FALSE(frames.empty());
+    std::vector<int64_t> pts;
+    for (const Frame& f : frames) {
+        if (f.pts) pts.push_back(*f.pts);
+    }
+    std::sort(pts.begin(), pts.end());
+    int64_t frame = std::numeric_limits<int64_t>::max();
+    for (size_t i = 1; i < pts.size(); ++i) frame = std::min(frame, pts[i] - pts[i - 1]);
+    const DmxGraph::Result whole = Play(name);
+    ASSERT_EQ(whole.hr, S_OK) << whole.failed;
+    const DmxGraph::PinResult* wholeVideo = PinOf(whole, true);
+    ASSERT_NE(wholeVideo, nullptr);
+    const int64_t base = BaseTime(name);
+    // In 90 kHz after "Base time": 4.8 s (an I picture), 5 s, 7.08 s (a P
+    // picture), 20.02 s (the last stored picture of its group).
+    for (int64_t stop : {432000, 450000, 637200, 1801800}) {
+        SCOPED_TRACE(stop);
+        const Frame* holder = nullptr;
+        for (const Frame& f : frames) {
+            if (f.pts && *f.pts <= base + stop && base + stop < *f.pts + frame) holder = &f;
+        }
+        ASSERT_NE(holder, nullptr);
+        int64_t bytes = 0;
+        for (const Frame& f : frames) {
+            if (f.position <= holder->position) bytes += f.size;
+        }
+        const DmxGraph::Result stopped = Play(name, std::nullopt, GraphTest::To100ns(stop));
+        ASSERT_EQ(stopped.hr, S_OK) << stopped.failed;
+        const DmxGraph::PinResult* video = PinOf(stopped, true);
+        ASSERT_NE(video, nullptr);
+        ASSERT_EQ(static_cast<int64_t>(video->record.data.size()), bytes) << holder->type << " at " << holder->position;
+        EXPECT_TRUE(std::equal(video->record.data.begin(), video->record.data.end(), wholeVideo->record.data.begin()));
+        const std::vector<int64_t> starts = Starts(*video);
+        ASSERT_FALSE(starts.empty());
+        EXPECT_NEAR(starts.back(), GraphTest::To100ns(*holder->pts - base), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphStop, ::testing::Values("mpeg2_mp2_30s.ts", "h264_aac_30s.ts"));
 
 // The reverse steps of a run: the samples of each step, split where the
 // file position drops (within a step the samples come in file order).

@@ -116,24 +116,54 @@ public:
     HRESULT videoScanAnswer = S_OK;
     // The start of the group the reverse step lands in, in bytes.
     int64_t reverseGroupStart = 3'000'000;
+    // The last stream finds no picture at a seek's target, and its group
+    // starts 2000 bytes past the target's byte.
+    bool lastWithoutTarget = false;
+    // The first stream's seek list holds the picture after its target,
+    // this many bytes on (0: the list ends with the target).
+    int64_t nextPictureAfter = 0;
+    // The rate settings each scan saw.
+    std::vector<double> ratesSeen;
+    std::vector<uint8_t> fastPlaySeen;
+    // A pass over the navigation parser ran without the navigation lock.
+    bool unlockedParserUse = false;
 
 protected:
     HRESULT Analyze(int64_t) override {
+        NoteLock();
         ++analyses;
         Filter()->GetSRRoot()->Settings().bitRate = analysedBitRate;
         return analysis;
     }
     HRESULT AnalyzeTail(int64_t) override {
+        NoteLock();
         ++tailAnalyses;
         return S_OK;
     }
     HRESULT ScanSeek(const NavSeekPosition& target) override {
+        NoteLock();
+        NoteRate();
         seeks.push_back(target);
         if (FAILED(seekAnswer)) return seekAnswer;
         FillResults(target.bytePosition / 1'000'000 * 1'000'000, target.bytePosition, kNone);
+        if (nextPictureAfter != 0) {
+            std::list<SRStream*> streams;
+            Filter()->GetSRRoot()->GetStreams(streams);
+            auto& list = streams.front()->seekResult.seekPositions;
+            list.emplace_back(target.bytePosition, 0);
+            list.emplace_back(target.bytePosition + nextPictureAfter, 0);
+        }
+        if (lastWithoutTarget) {
+            std::list<SRStream*> streams;
+            Filter()->GetSRRoot()->GetStreams(streams);
+            streams.back()->seekResult.targetPosition = kNone;
+            streams.back()->seekResult.startPosition = target.bytePosition + 2000;
+        }
         return S_OK;
     }
     HRESULT ScanSeekAndVideoStreams(const NavSeekPosition& target) override {
+        NoteLock();
+        NoteRate();
         reverseSeeks.push_back(target);
         // A step result unlike the seek's (the reader must take the step's
         // range): a group ending 1,000,000 bytes later.
@@ -141,6 +171,7 @@ protected:
         return S_OK;
     }
     HRESULT ScanVideoStreams() override {
+        NoteLock();
         ++videoScans;
         if (videoScanAnswer != S_OK) return videoScanAnswer;
         FillResults(1'000'000, kNone, 2'000'000);
@@ -148,6 +179,13 @@ protected:
     }
 
 private:
+    void NoteLock() {
+        if (!static_cast<CCritSec*>(this)->IsLockedByCurrentThread()) unlockedParserUse = true;
+    }
+    void NoteRate() {
+        ratesSeen.push_back(Filter()->GetSRRoot()->Settings().playbackRate);
+        fastPlaySeen.push_back(Filter()->GetSRRoot()->Settings().fastPlay);
+    }
     void FillResults(int64_t start, int64_t target, int64_t end) {
         std::list<SRStream*> streams;
         Filter()->GetSRRoot()->GetStreams(streams);
@@ -512,6 +550,103 @@ TEST_F(NavManagerTest, WithoutNavigationScansTheStartIsTheBytePosition) {
     ASSERT_EQ(input.seeks.size(), 1u);
     EXPECT_EQ(input.seeks[0].start, 7'500'000 * kSecond);
     EXPECT_EQ(input.seeks[0].stop, kOpenStop * kSecond);
+}
+
+// The stop picture is delivered whole: the reader reads on to the picture
+// stored after it, and the stream ends before that one.
+TEST_F(NavManagerTest, StopScanReadsThroughTheStopPicture) {
+    ASSERT_EQ(Open(), S_OK);
+    manager.nextPictureAfter = 5000;
+    ASSERT_EQ(SeekTo(10 * kSecond, 30 * kSecond + kSecond / 4), S_OK);
+    ASSERT_EQ(input.seeks.size(), 1u);
+    EXPECT_EQ(input.seeks[0].stop, (30'250'000 + 5000) * kSecond);
+    std::list<SRStream*> streams;
+    filter.root.GetStreams(streams);
+    EXPECT_EQ(streams.front()->seekResult.stopPosition, 30'250'000 + 4999);
+    // The other stream's list says nothing: it ends after its stop picture's record.
+    EXPECT_EQ(streams.back()->seekResult.stopPosition, 30'250'000 + 1000);
+}
+
+// A stream without a picture at the stop still has its group there: the
+// reader reads on to that group's start when it lies past the others' stops.
+TEST_F(NavManagerTest, StopScanReadsOnToTheGroupOfAStreamWithoutAStopPicture) {
+    ASSERT_EQ(Open(), S_OK);
+    manager.lastWithoutTarget = true;
+    ASSERT_EQ(SeekTo(10 * kSecond, 30 * kSecond + kSecond / 4), S_OK);
+    ASSERT_EQ(input.seeks.size(), 1u);
+    EXPECT_EQ(input.seeks[0].stop, (30'250'000 + 2000) * kSecond);
+    std::list<SRStream*> streams;
+    filter.root.GetStreams(streams);
+    EXPECT_EQ(streams.front()->seekResult.stopPosition, 30'250'000);
+    EXPECT_EQ(streams.back()->seekResult.stopPosition, kNone);
+}
+
+// The scans of a seek read the playback rate and fast play from the
+// settings (the reverse step picks its pictures by them): they hold the
+// new rate before the computation.
+TEST_F(NavManagerTest, TheComputationSeesItsOwnRate) {
+    ASSERT_EQ(Open(), S_OK);
+    ASSERT_EQ(SeekTo(10 * kSecond), S_OK);
+    struct Case {
+        double rate;
+        uint8_t fastPlay;
+        bool reverse;
+    };
+    for (const Case& c : {Case{-8.0, 1, true}, Case{2.0, 0, false}, Case{-1.0, 0, true}, Case{4.0, 1, false}}) {
+        manager.ratesSeen.clear();
+        manager.fastPlaySeen.clear();
+        manager.reverseSeeks.clear();
+        ASSERT_EQ(Seeking()->SetRate(c.rate), S_OK) << c.rate;
+        ASSERT_FALSE(manager.ratesSeen.empty()) << c.rate;
+        EXPECT_EQ(manager.reverseSeeks.size(), c.reverse ? 1u : 0u) << c.rate;
+        for (double seen : manager.ratesSeen) EXPECT_EQ(seen, c.rate);
+        for (uint8_t seen : manager.fastPlaySeen) EXPECT_EQ(seen, c.fastPlay) << c.rate;
+    }
+}
+
+// Every pass over the navigation parser (analysis, a grown source's tail,
+// seeks, reverse steps) holds the navigation lock: a seek on an
+// application thread and a reverse step on the pull thread share it.
+TEST_F(NavManagerTest, TheParserIsUsedUnderTheNavigationLock) {
+    ASSERT_EQ(Open(), S_OK);
+    input.available = kLength + 1'000'000;
+    input.total = input.available;
+    manager.GetDuration();
+    ASSERT_EQ(manager.tailAnalyses, 1);
+    ASSERT_EQ(SeekTo(10 * kSecond, 30 * kSecond), S_OK);
+    ASSERT_EQ(Seeking()->SetRate(-1.0), S_OK);
+    ASSERT_EQ(manager.EndOfStream(), S_OK);
+    EXPECT_GE(manager.seeks.size(), 2u);
+    EXPECT_EQ(manager.reverseSeeks.size(), 1u);
+    EXPECT_EQ(manager.videoScans, 1);
+    EXPECT_FALSE(manager.unlockedParserUse);
+}
+
+// A source that plays but did not open for navigation has nothing to step
+// back through: played backwards, its end is the end of the stream (else
+// the filter would wait for a replay the reader never got).
+TEST_F(NavManagerTest, EndOfStreamWithoutNavigationEndsTheStream) {
+    manager.analysedBitRate = 0;
+    ASSERT_EQ(Open(), E_FAIL);
+    EXPECT_EQ(Seeking()->SetRate(-1.0), S_OK);
+    EXPECT_EQ(manager.GetPlaybackRate(), -1.0);
+    EXPECT_EQ(manager.EndOfStream(), S_FALSE);
+    EXPECT_EQ(manager.videoScans, 0);
+    EXPECT_TRUE(input.seeks.empty());
+}
+
+// Sources beyond 115 GB: length x 80,000,000 and position x 80,000,000
+// leave 64 bits.
+TEST_F(NavManagerTest, HugeSourcesKeepTheirRatesAndTimes) {
+    ASSERT_EQ(Open(), S_OK);
+    constexpr int64_t kTerabyte = 1'000'000'000'000;
+    input.total = kTerabyte;
+    input.available = kTerabyte;
+    manager.SetDuration(kTerabyte * 10, true);  // 1,000,000 bytes a second
+    EXPECT_EQ(manager.BitRate(), 8'000'000u);
+    EXPECT_EQ(manager.GetDuration(), kTerabyte * 10);
+    ASSERT_EQ(manager.Seek(kTerabyte / 2, kOpenStop, true), S_OK);
+    EXPECT_EQ(manager.GetStartTime(), kTerabyte * 5);
 }
 
 }  // namespace

@@ -48,6 +48,11 @@ TEST(NavSeekFormatTest, ConversionTable) {
         // Wide arithmetic: F x R x source and source x 80,000,000 overflow 64 bits.
         {"large frames to bytes", byte, frame, 400000, 100'000'000, 1'000'000'000'000, S_OK, 500'000'000'000'000'000},
         {"large bytes to time", time, byte, 333333, 8'000'000, 100'000'000'000'000'000, S_OK, 1'000'000'000'000'000'000},
+        // The result fits though the media time between does not.
+        {"frames to bytes past the time range", byte, frame, 400000, 8'000'000, 100'000'000'000'000, S_OK,
+         4'000'000'000'000'000'000},
+        {"bytes to frames past the time range", frame, byte, 400000, 8, 10'000'000'000'000, S_OK,
+         250'000'000'000'000},
         {"saturated", time, byte, 333333, 8, kMax / 2, S_OK, kMax},
         {"saturated negative", time, frame, 400000, 0, -kMax / 2, S_OK, std::numeric_limits<int64_t>::min()},
         {"no position stays no position", frame, time, 400000, 0, kMax, S_OK, kMax},

@@ -271,7 +271,10 @@ TEST_F(NavSeekImplTest, Rates) {
                               std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity(),
                               1e39,
-                              -1e39};
+                              -1e39,
+                              // Nought once kept as a float.
+                              1e-300,
+                              -1e-46};
     for (double rate : refused) {
         EXPECT_EQ(Seeking()->SetRate(rate), E_INVALIDARG) << rate;
         EXPECT_EQ(Position()->put_Rate(rate), E_INVALIDARG) << rate;
@@ -311,6 +314,12 @@ TEST_F(NavSeekImplTest, PositionPartConvertsIntoTheCurrentFormat) {
     EXPECT_DOUBLE_EQ(seconds, 7.5);
     EXPECT_EQ(Position()->put_CurrentPosition(std::nan("")), E_INVALIDARG);
     EXPECT_EQ(Position()->put_CurrentPosition(100.0), E_INVALIDARG);
+    // Seconds beyond the 100-ns range saturate: an endless stop.
+    ASSERT_EQ(Position()->put_CurrentPosition(3.0), S_OK);
+    EXPECT_EQ(Position()->put_StopTime(1e300), S_OK);
+    Seeking()->GetPositions(nullptr, &stop);
+    EXPECT_EQ(stop, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(host.seeks.back().stop, std::numeric_limits<int64_t>::max());
 }
 
 TEST_F(NavSeekImplTest, StopFollowsAGrowingDuration) {

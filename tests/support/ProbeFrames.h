@@ -56,6 +56,20 @@ inline int64_t BaseTime(const std::string& name) {
     return std::max(video.value_or(0), audio.value_or(0));
 }
 
+// The sizes of ffprobe's packets of one kind ("video", "audio") in file
+// order: an extraction's frames.
+inline std::vector<int64_t> PacketSizes(const std::string& name, const std::string& type) {
+    std::ifstream in(TestData::Path(name + ".probe.csv"));
+    std::vector<int64_t> sizes;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = CsvFields(line);
+        if (f.size() < 10 || f[0] != "packet" || f[1] != type || f[9] == "N/A") continue;
+        sizes.push_back(std::stoll(f[9]));
+    }
+    return sizes;
+}
+
 // The pictures ffprobe lists.
 inline int64_t FrameCount(const std::string& name) {
     std::ifstream in(TestData::Path(name + ".frames.csv"));

@@ -130,6 +130,10 @@ void ReadFormat(IBaseFilter* filter, Result* result) {
     if (SUCCEEDED(config->GetValue(&DMX::ParamId::UsePTSAsMediaTime, &pts.v)) && pts.v.vt == VT_BOOL) {
         result->usePTSAsMediaTime = pts.v.boolVal != VARIANT_FALSE;
     }
+    Variant base;
+    if (SUCCEEDED(config->GetValue(&DMX::ParamId::BaseTime, &base.v)) && base.v.vt == VT_I8) {
+        result->baseTime = base.v.llVal;
+    }
 }
 
 std::vector<IPin*> OutputPins(IBaseFilter* filter) {

@@ -74,6 +74,8 @@ struct Result {
     // converts to; -1 when the pin has no seeking or the source none.
     int64_t duration = -1;
     int64_t bitRate = -1;
+    // The "Base time" setting after connection (100 ns; INT64_MAX: none).
+    int64_t baseTime = INT64_MAX;
 };
 
 Result Run(const Options& options);
