@@ -37,6 +37,11 @@
 
 namespace DMX {
 
+// Whether later, a picture unit after the picture unit earlier, belongs to
+// earlier's picture: the second field of an MPEG-1/2 frame (one temporal
+// reference) or a further slice of an H.264 picture.
+bool NavContinuesPicture(const NavCollectionUnit& earlier, const NavCollectionUnit& later);
+
 template <class G>
 class NavScanerCalculatorVideoBase : public NavScanerCalculator {
 public:
@@ -170,6 +175,16 @@ protected:
     size_t MaxRounds() const { return units_->size() + 2; }
 
     static int64_t PesOf(It unit) { return unit->second->packetPosition; }
+    // previous (BuildGop's) is a unit of a group before g: in an earlier
+    // packet, or in g's start packet before g's first unit (a program
+    // stream's pack can end one group and begin the next).
+    bool HasGroupBefore(const G& g, It previous) const {
+        if (previous == units_->begin() || g.GetStartPosition() == kNone) {
+            return false;
+        }
+        const int64_t first = g.GetStartUnitPosition();
+        return PesOf(previous) < g.GetStartPosition() || (first != kNone && previous->first < first);
+    }
 
     // The tail of a codec's BuildGop: collect(group) fills gop from the units
     // of [first, stop) but range markers (group borrows them); gop then
@@ -185,7 +200,8 @@ protected:
         }
         collect(static_cast<const NavCollection&>(group));
         gop.SetStartPosition(first != units_->end() ? PesOf(first) : kNone);
-        gop.SetStartUnitPosition(FirstPictureUnit(first, stop));
+        gop.SetStartUnitPosition(first != units_->end() ? first->first : kNone);
+        gop.SetFirstPictureUnitPosition(FirstPictureUnit(first, stop));
         gop.SetEndPosition(stop != units_->end() ? PesOf(stop) : PesOf(std::prev(units_->end())));
         gop.SetEndUnitPosition(stop != units_->end() ? stop->first : kNone);
     }
@@ -218,19 +234,24 @@ protected:
 
 private:
     void NoteGroup(const G& g, int64_t start) {
-        groupUnit_ = g.GetStartUnitPosition();
+        groupUnit_ = g.GetFirstPictureUnitPosition();
         groupUnitStart_ = start;
     }
     // The first unit of the group starting at start, when known.
     int64_t GroupUnitAt(int64_t start) const { return start == groupUnitStart_ ? groupUnit_ : kNone; }
     // g is the group whose first unit is unit (else which starts at start).
     static bool IsGroup(const G& g, int64_t unit, int64_t start) {
-        return unit != kNone && g.GetStartUnitPosition() != kNone ? g.GetStartUnitPosition() == unit
-                                                                  : g.GetStartPosition() == start;
+        return unit != kNone && g.GetFirstPictureUnitPosition() != kNone ? g.GetFirstPictureUnitPosition() == unit
+                                                                         : g.GetStartPosition() == start;
     }
     // Appends g's pictures in decode order with their coded times, carrying
     // the last known time over a picture without one (from carry).
     void AppendPictures(const G& g, int64_t& carry, int32_t count = std::numeric_limits<int32_t>::max());
+    // A hidden entry for each picture of an earlier group whose header lies
+    // in g's start packet before g's first unit (a program stream's pack
+    // can hold both groups): reading from that packet, the video gate
+    // takes a list time for each before g's own pictures.
+    void AppendShared(const G& g);
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
     // A step reads up to the unit after its group: the packet there may
@@ -473,8 +494,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByTime(It& x) {
     if (p == nullptr) {
         return E_FAIL;
     }
-    if (g.DependsOnPreviousGop(*p) && previous != units_->begin() && g.GetStartPosition() != kNone &&
-        PesOf(previous) < g.GetStartPosition()) {
+    if (g.DependsOnPreviousGop(*p) && HasGroupBefore(g, previous)) {
         G gp;
         It pp;
         It pn;
@@ -588,7 +608,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByPosition(It& x) {
         return E_FAIL;
     }
     g.ComputeTimes(kNone);
-    if (previous != units_->begin() && PesOf(previous) < sp && g.DependsOnPreviousGop(*p)) {
+    if (HasGroupBefore(g, previous) && g.DependsOnPreviousGop(*p)) {
         G gp;
         It pp;
         It pn;
@@ -609,6 +629,27 @@ void NavScanerCalculatorVideoBase<G>::AppendPictures(const G& g, int64_t& carry,
             carry = q->codedTime;
         }
         list.emplace_back(q->startPosition, carry);
+    }
+}
+
+template <class G>
+void NavScanerCalculatorVideoBase<G>::AppendShared(const G& g) {
+    const int64_t packet = g.GetStartPosition();
+    const int64_t first = g.GetStartUnitPosition();
+    if (packet == kNone || first == kNone) {
+        return;
+    }
+    auto& list = Result().seekPositions;
+    const NavCollectionUnit* last = nullptr;
+    for (It c = units_->lower_bound(packet); c != units_->end() && c->first < first; ++c) {
+        const NavCollectionUnit& unit = *c->second;
+        if (unit.packetPosition != packet || !IsNavPictureKind(unit.kind)) {
+            continue;
+        }
+        if (last == nullptr || !NavContinuesPicture(*last, unit)) {
+            list.emplace_back(packet, Naw_SEEK_POSITION::kHidden);
+        }
+        last = &unit;
     }
 }
 
@@ -653,6 +694,7 @@ template <class G>
 HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekList(G& g, const NavPictureBase& p) {
     BeginSeekList(g, p);
     int64_t carry = 0;
+    AppendShared(g);
     AppendPictures(g, carry);
     EndSeekList(g, p);
     return S_OK;
@@ -667,6 +709,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekListWithPrevious(G& g, G& gp, 
     const NavPictureBase* first = FirstDisplayed(g);
     if (q != nullptr && first != nullptr) {
         gp.SetCodedTimes(q->GetKey(), TimeLine::Subtract(first->codedTime, q->duration));
+        AppendShared(gp);
         AppendPictures(gp, carry);
     }
     AppendPictures(g, carry);
@@ -686,11 +729,11 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildGopBefore(int64_t position, int64_
     if (r != S_OK) {
         return r;
     }
-    if (gop.GetStartUnitPosition() == kNone && gop.GetStartPosition() == kNone) {
+    if (gop.GetFirstPictureUnitPosition() == kNone && gop.GetStartPosition() == kNone) {
         return E_FAIL;
     }
-    const It first = gop.GetStartUnitPosition() != kNone ? units_->find(gop.GetStartUnitPosition())
-                                                         : units_->lower_bound(gop.GetStartPosition());
+    const It first = gop.GetFirstPictureUnitPosition() != kNone ? units_->find(gop.GetFirstPictureUnitPosition())
+                                                                : units_->lower_bound(gop.GetStartPosition());
     It from = units_->end();
     for (It c = first; c != units_->end() && c != units_->begin();) {
         if (c->second->contiguous == 0) {
@@ -798,7 +841,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
             // cannot grow any further (zero durations, a rate that is no
             // number).
             const int64_t here = g.GetStartPosition();
-            const int64_t hereUnit = g.GetStartUnitPosition();
+            const int64_t hereUnit = g.GetFirstPictureUnitPosition();
             g.Reset();
             const It from = previous;
             if ((r = Build(from, g, previous, next)) != S_OK) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "navigation/Naw_SEEK_POSITION.h"
 #include "tests/graph/GraphSupport.h"
 #include "tests/support/ProbeFrames.h"
 #include "tests/support/TestData.h"
@@ -125,9 +126,16 @@ TEST_P(SeekGraph, StartsAtTheKeyPictureBeforeTheTarget) {
             EXPECT_EQ(static_cast<int64_t>(*at), offset);
             EXPECT_NEAR(first.start, GraphTest::To100ns(*keyPts - target), 1);
         } else {
+            // The pictures of the group before read from the group's first
+            // pack come hidden (every time: ProgramSeekGraphTest).
             EXPECT_GT(*at, 0u);
-            EXPECT_LE(first.start, 0);
-            EXPECT_GT(first.start, -12 * 400000);
+            const auto shown = std::find_if(video->record.samples.begin(), video->record.samples.end(),
+                                            [](const Host::SampleRecord& r) {
+                                                return r.timeValid && r.start != DMX::Naw_SEEK_POSITION::kHidden;
+                                            });
+            ASSERT_NE(shown, video->record.samples.end());
+            EXPECT_LE(shown->start, 0);
+            EXPECT_GT(shown->start, -12 * 400000);
         }
         const DmxGraph::PinResult* audio = PinOf(sought, false);
         const DmxGraph::PinResult* wholeAudio = PinOf(whole, false);

@@ -48,8 +48,8 @@ void ExpectResult(const SRSeekResult& r, const Expected& e, const std::string& w
     // timestamp: the group's I picture where every picture has its own
     // packet, else maybe a later one.
     ASSERT_FALSE(e.list.empty());
-    if (e.startPosition != kNone && e.list.front().first != kNone) {
-        EXPECT_EQ(r.referenceOffset, e.list.front().second);
+    if (e.referenceOffset != kNone) {
+        EXPECT_EQ(r.referenceOffset, e.referenceOffset);
     } else {
         EXPECT_NE(std::find_if(e.list.begin(), e.list.end(),
                                [&r](const auto& p) { return p.second == r.referenceOffset; }),
