@@ -37,6 +37,11 @@
 
 namespace DMX {
 
+// Whether later, a picture unit after the picture unit earlier, belongs to
+// earlier's picture: the second field of an MPEG-1/2 frame (one temporal
+// reference) or a further slice of an H.264 picture.
+bool NavContinuesPicture(const NavCollectionUnit& earlier, const NavCollectionUnit& later);
+
 template <class G>
 class NavScanerCalculatorVideoBase : public NavScanerCalculator {
 public:
@@ -115,8 +120,10 @@ protected:
     HRESULT BuildSeekListWithPrevious(G& g, G& gp, const NavPictureBase& p);
 
     HRESULT StepToNextGop();
-    HRESULT BuildGopBefore(int64_t position, G& gop, It& previous, It& next);
-    HRESULT BuildGopAt(int64_t position, G& gop, It& previous, It& next);
+    // The group before the one starting at position (its first unit at
+    // unit, when known), and that group itself.
+    HRESULT BuildGopBefore(int64_t position, int64_t unit, G& gop, It& previous, It& next);
+    HRESULT BuildGopAt(int64_t position, int64_t unit, G& gop, It& previous, It& next);
     HRESULT BuildStepList(G& g);
     HRESULT BuildStepListSingle(G& g, const NavPictureBase& p);
     HRESULT BuildStepListWithNext(G& g, G& gn);
@@ -168,6 +175,16 @@ protected:
     size_t MaxRounds() const { return units_->size() + 2; }
 
     static int64_t PesOf(It unit) { return unit->second->packetPosition; }
+    // previous (BuildGop's) is a unit of a group before g: in an earlier
+    // packet, or in g's start packet before g's first unit (a program
+    // stream's pack can end one group and begin the next).
+    bool HasGroupBefore(const G& g, It previous) const {
+        if (previous == units_->begin() || g.GetStartPosition() == kNone) {
+            return false;
+        }
+        const int64_t first = g.GetStartUnitPosition();
+        return PesOf(previous) < g.GetStartPosition() || (first != kNone && previous->first < first);
+    }
 
     // The tail of a codec's BuildGop: collect(group) fills gop from the units
     // of [first, stop) but range markers (group borrows them); gop then
@@ -183,8 +200,20 @@ protected:
         }
         collect(static_cast<const NavCollection&>(group));
         gop.SetStartPosition(first != units_->end() ? PesOf(first) : kNone);
+        gop.SetStartUnitPosition(first != units_->end() ? first->first : kNone);
+        gop.SetFirstPictureUnitPosition(FirstPictureUnit(first, stop));
         gop.SetEndPosition(stop != units_->end() ? PesOf(stop) : PesOf(std::prev(units_->end())));
         gop.SetEndUnitPosition(stop != units_->end() ? stop->first : kNone);
+    }
+    // The group's first picture unit names it: walks from different units
+    // of one group may take different headers for its first unit.
+    int64_t FirstPictureUnit(It first, It stop) const {
+        for (It c = first; c != stop && c != units_->end(); ++c) {
+            if (IsNavPictureKind(c->second->kind)) {
+                return c->first;
+            }
+        }
+        return kNone;
     }
     // The scan range a group walk asks for at a gap before (after) g, g's
     // flag clear: see NavGapWindow, one second at the bit rate.
@@ -196,11 +225,33 @@ protected:
     int64_t previousStepClock_ = kNone;
     // Set by Reset: the next step plays the sought group itself.
     bool stepAtSought_ = false;
+    // The first picture unit of the group the last result starts with, and that
+    // result's group start: several groups can start in one packet, so a
+    // step finds the group it steps from by its unit while the result is
+    // still that one.
+    int64_t groupUnit_ = kNone;
+    int64_t groupUnitStart_ = kNone;
 
 private:
+    void NoteGroup(const G& g, int64_t start) {
+        groupUnit_ = g.GetFirstPictureUnitPosition();
+        groupUnitStart_ = start;
+    }
+    // The first unit of the group starting at start, when known.
+    int64_t GroupUnitAt(int64_t start) const { return start == groupUnitStart_ ? groupUnit_ : kNone; }
+    // g is the group whose first unit is unit (else which starts at start).
+    static bool IsGroup(const G& g, int64_t unit, int64_t start) {
+        return unit != kNone && g.GetFirstPictureUnitPosition() != kNone ? g.GetFirstPictureUnitPosition() == unit
+                                                                         : g.GetStartPosition() == start;
+    }
     // Appends g's pictures in decode order with their coded times, carrying
     // the last known time over a picture without one (from carry).
-    void AppendPictures(const G& g, int64_t& carry);
+    void AppendPictures(const G& g, int64_t& carry, int32_t count = std::numeric_limits<int32_t>::max());
+    // A hidden entry for each picture of an earlier group whose header lies
+    // in g's start packet before g's first unit (a program stream's pack
+    // can hold both groups): reading from that packet, the video gate
+    // takes a list time for each before g's own pictures.
+    void AppendShared(const G& g);
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
     // A step reads up to the unit after its group: the packet there may
@@ -443,8 +494,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByTime(It& x) {
     if (p == nullptr) {
         return E_FAIL;
     }
-    if (g.DependsOnPreviousGop(*p) && previous != units_->begin() && g.GetStartPosition() != kNone &&
-        PesOf(previous) < g.GetStartPosition()) {
+    if (g.DependsOnPreviousGop(*p) && HasGroupBefore(g, previous)) {
         G gp;
         It pp;
         It pn;
@@ -558,7 +608,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByPosition(It& x) {
         return E_FAIL;
     }
     g.ComputeTimes(kNone);
-    if (previous != units_->begin() && PesOf(previous) < sp && g.DependsOnPreviousGop(*p)) {
+    if (HasGroupBefore(g, previous) && g.DependsOnPreviousGop(*p)) {
         G gp;
         It pp;
         It pn;
@@ -571,14 +621,35 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByPosition(It& x) {
 }
 
 template <class G>
-void NavScanerCalculatorVideoBase<G>::AppendPictures(const G& g, int64_t& carry) {
+void NavScanerCalculatorVideoBase<G>::AppendPictures(const G& g, int64_t& carry, int32_t count) {
     auto& list = Result().seekPositions;
-    for (int32_t i = 0; i < g.GetPictureCount(); ++i) {
+    for (int32_t i = 0; i < std::min(count, g.GetPictureCount()); ++i) {
         const NavPictureBase* q = g.GetPicture(i);
         if (q->codedTime != kNone) {
             carry = q->codedTime;
         }
         list.emplace_back(q->startPosition, carry);
+    }
+}
+
+template <class G>
+void NavScanerCalculatorVideoBase<G>::AppendShared(const G& g) {
+    const int64_t packet = g.GetStartPosition();
+    const int64_t first = g.GetStartUnitPosition();
+    if (packet == kNone || first == kNone) {
+        return;
+    }
+    auto& list = Result().seekPositions;
+    const NavCollectionUnit* last = nullptr;
+    for (It c = units_->lower_bound(packet); c != units_->end() && c->first < first; ++c) {
+        const NavCollectionUnit& unit = *c->second;
+        if (unit.packetPosition != packet || !IsNavPictureKind(unit.kind)) {
+            continue;
+        }
+        if (last == nullptr || !NavContinuesPicture(*last, unit)) {
+            list.emplace_back(packet, Naw_SEEK_POSITION::kHidden);
+        }
+        last = &unit;
     }
 }
 
@@ -609,6 +680,7 @@ void NavScanerCalculatorVideoBase<G>::EndSeekList(const G& first, const NavPictu
     SRSeekResult& result = Result();
     result.startPosition = first.GetStartPosition();
     result.groupStartPosition = first.GetStartPosition();
+    NoteGroup(first, result.groupStartPosition);
     result.targetPosition = p.startPosition;
     result.targetTime = p.time;
     SetReference(first);
@@ -622,6 +694,7 @@ template <class G>
 HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekList(G& g, const NavPictureBase& p) {
     BeginSeekList(g, p);
     int64_t carry = 0;
+    AppendShared(g);
     AppendPictures(g, carry);
     EndSeekList(g, p);
     return S_OK;
@@ -636,6 +709,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekListWithPrevious(G& g, G& gp, 
     const NavPictureBase* first = FirstDisplayed(g);
     if (q != nullptr && first != nullptr) {
         gp.SetCodedTimes(q->GetKey(), TimeLine::Subtract(first->codedTime, q->duration));
+        AppendShared(gp);
         AppendPictures(gp, carry);
     }
     AppendPictures(g, carry);
@@ -644,21 +718,45 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekListWithPrevious(G& g, G& gp, 
 }
 
 template <class G>
-HRESULT NavScanerCalculatorVideoBase<G>::BuildGopBefore(int64_t position, G& gop, It& previous, It& next) {
-    const It l = units_->lower_bound(position);
-    if (l == units_->end()) {
+HRESULT NavScanerCalculatorVideoBase<G>::BuildGopBefore(int64_t position, int64_t unit, G& gop, It& previous,
+                                                        It& next) {
+    // Back by one group from the group at position, whatever its length and
+    // however much of the stream is recorded: from the last picture before
+    // the group's first one (a packet holding pictures of both groups must
+    // not move the walk past the group before); with none before it, the
+    // group itself again. A gap on the way is asked for first.
+    const HRESULT r = BuildGopAt(position, unit, gop, previous, next);
+    if (r != S_OK) {
+        return r;
+    }
+    if (gop.GetFirstPictureUnitPosition() == kNone && gop.GetStartPosition() == kNone) {
         return E_FAIL;
     }
-    It p;
-    if (units_->Prev(l, p, true) != 0 && p != units_->begin()) {
-        return AskAround(PesOf(p), kNearBack);
+    const It first = gop.GetFirstPictureUnitPosition() != kNone ? units_->find(gop.GetFirstPictureUnitPosition())
+                                                                : units_->lower_bound(gop.GetStartPosition());
+    It from = units_->end();
+    for (It c = first; c != units_->end() && c != units_->begin();) {
+        if (c->second->contiguous == 0) {
+            AskBackward(c);
+            return S_FALSE;
+        }
+        --c;
+        if (IsNavPictureKind(c->second->kind)) {
+            from = c;
+            break;
+        }
     }
-    return Build(p, gop, previous, next);
+    if (from == units_->end()) {
+        return S_OK;
+    }
+    gop.Reset();
+    return Build(from, gop, previous, next);
 }
 
 template <class G>
-HRESULT NavScanerCalculatorVideoBase<G>::BuildGopAt(int64_t position, G& gop, It& previous, It& next) {
-    It from = units_->lower_bound(position);
+HRESULT NavScanerCalculatorVideoBase<G>::BuildGopAt(int64_t position, int64_t unit, G& gop, It& previous,
+                                                    It& next) {
+    It from = units_->lower_bound(unit != kNone ? unit : position);
     if (from == units_->end()) {
         return E_FAIL;
     }
@@ -674,7 +772,8 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildGopAt(int64_t position, G& gop, It
         }
         // A packet that also holds the end of the group before (program
         // streams) gave that group: the one wanted follows it.
-        if (gop.GetStartPosition() == kNone || gop.GetStartPosition() >= position || next == units_->end()) {
+        if (unit != kNone || gop.GetStartPosition() == kNone || gop.GetStartPosition() >= position ||
+            next == units_->end()) {
             return S_OK;
         }
         from = next;
@@ -688,14 +787,14 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
     SetScanRange(kNone, kNone);
     SRSeekResult& result = Result();
     const int64_t p0 = result.groupStartPosition;
+    const int64_t u0 = GroupUnitAt(p0);
     // The first step of a reverse play plays the group the seek starts
     // with; every later one the group before the last played.
     const bool atSought = stepAtSought_;
     G g;
     It previous;
     It next;
-    HRESULT r = atSought ? BuildGopAt(p0, g, previous, next)
-                         : BuildGopBefore(TimeLine::Subtract(p0, kNearBack), g, previous, next);
+    HRESULT r = atSought ? BuildGopAt(p0, u0, g, previous, next) : BuildGopBefore(p0, u0, g, previous, next);
     if (r != S_OK) {
         return r;
     }
@@ -729,6 +828,8 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
         const SRSeekResult saved = result;
         const int64_t savedClock = stepClock_;
         const int64_t savedPreviousClock = previousStepClock_;
+        const int64_t savedUnit = groupUnit_;
+        const int64_t savedUnitStart = groupUnitStart_;
         const int64_t t0 = stepClock_ != kNone ? stepClock_ : 0;
         r = BuildStepListSingle(g, *p);
         for (size_t round = 0; SUCCEEDED(r) && round < MaxRounds(); ++round) {
@@ -740,19 +841,22 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
             // cannot grow any further (zero durations, a rate that is no
             // number).
             const int64_t here = g.GetStartPosition();
+            const int64_t hereUnit = g.GetFirstPictureUnitPosition();
             g.Reset();
             const It from = previous;
             if ((r = Build(from, g, previous, next)) != S_OK) {
                 result = saved;
                 stepClock_ = savedClock;
                 previousStepClock_ = savedPreviousClock;
+                groupUnit_ = savedUnit;
+                groupUnitStart_ = savedUnitStart;
                 return r;
             }
             p = g.FindByKey(g.GetMinKey());
             if (p == nullptr) {
                 return E_FAIL;
             }
-            if (g.GetStartPosition() == here) {
+            if (IsGroup(g, hereUnit, here)) {
                 break;
             }
             r = BuildStepListSingle(g, *p);
@@ -765,7 +869,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
         stepAtSought_ = false;
         return S_OK;
     }
-    if (result.groupStartPosition == p0) {
+    if (IsGroup(g, u0, p0)) {
         if (result.stepping != 0) {
             return VFW_E_NOT_FOUND;
         }
@@ -797,6 +901,7 @@ void NavScanerCalculatorVideoBase<G>::ListStep(G& g, const NavPictureBase* only)
     result.startPosition = g.GetStartPosition();
     result.endPosition = StepEnd(g);
     result.groupStartPosition = g.GetStartPosition();
+    NoteGroup(g, result.groupStartPosition);
 }
 
 template <class G>
@@ -840,18 +945,21 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildStepListWithNext(G& g, G& gn) {
     // The pictures of gn read again (those that need g, and what they
     // refer to) follow g's in display order; the times they had in the
     // step before have been played already.
-    gn.SetCodedTimes(gn.GetMinKey(), stepClock_);
-    carry = 0;
-    AppendPictures(gn, carry);
-    result.startPosition = g.GetStartPosition();
-    result.groupStartPosition = g.GetStartPosition();
-    result.endPosition = StepEnd(g);
     int32_t k = 0;
     for (int32_t i = 0; i < gn.GetPictureCount(); ++i) {
         if (gn.DependsOnPreviousGop(*gn.GetPicture(i))) {
             k = i;
         }
     }
+    // Only those are listed: a program stream pack read for the last of
+    // them may hold the pictures after it, which then pass untimed.
+    gn.SetCodedTimes(gn.GetMinKey(), stepClock_);
+    carry = 0;
+    AppendPictures(gn, carry, k + 1);
+    result.startPosition = g.GetStartPosition();
+    result.groupStartPosition = g.GetStartPosition();
+    NoteGroup(g, result.groupStartPosition);
+    result.endPosition = StepEnd(g);
     if (const NavPictureBase* after = gn.GetPicture(k + 1)) {
         result.endPosition = after->startPosition;
     }

@@ -475,8 +475,7 @@ HRESULT NavScanerCalculatorVideoMpeg<B>::BuildGopByTimeCode(It& it) {
     if (p == nullptr) {
         return E_FAIL;
     }
-    if (g.DependsOnPreviousGop(*p) && previous != units.begin() && g.GetStartPosition() != kNone &&
-        B::PesOf(previous) < g.GetStartPosition()) {
+    if (g.DependsOnPreviousGop(*p) && this->HasGroupBefore(g, previous)) {
         NavGopMpeg gp;
         It pp;
         It pn;

@@ -19,6 +19,7 @@
 
 #include "navigation/IIndexConfig.h"
 #include "navigation/NavSeekPosition.h"
+#include "navigation/Naw_SEEK_POSITION.h"
 #include "navigation/index/NavIndex.h"
 #include "platform/DShow.h"
 
@@ -34,7 +35,7 @@ class SRRoot;
 class NavIndexProcessor : public CUnknown, public IIndexConfig {
 public:
     // Seek-position time of a picture that is decoded but not shown.
-    static constexpr int64_t kHidden = -1'000'000'000;
+    static constexpr int64_t kHidden = Naw_SEEK_POSITION::kHidden;
     // The forced mapping marker: the next sample maps whatever its time.
     static constexpr int64_t kMapNext = 0x3FFFFFFFFFFFFFFF;
     // Byte-position target conversion for the scan of streams without entries.

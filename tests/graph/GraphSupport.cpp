@@ -17,55 +17,7 @@ namespace {
 
 std::atomic<int> g_runs{0};
 
-bool StartCode(const Bytes& f, size_t i) { return i + 4 <= f.size() && f[i] == 0 && f[i + 1] == 0 && f[i + 2] == 1; }
-
 size_t Be16(const Bytes& f, size_t i) { return size_t{f[i]} << 8 | f[i + 1]; }
-
-// The payload offset of a PES packet's header at i: MPEG-2 form, else the
-// MPEG-1 packet header (stuffing, buffer size, time stamps).
-size_t PayloadOffset(const Bytes& f, size_t i, size_t end) {
-    size_t p = i + 6;
-    if (p < end && (f[p] & 0xC0) == 0x80) return p + 3 <= end ? p + 3 + f[p + 2] : end;
-    while (p < end && f[p] == 0xFF) ++p;
-    if (p < end && (f[p] & 0xC0) == 0x40) p += 2;
-    if (p < end && (f[p] & 0xF0) == 0x20) return p + 5;
-    if (p < end && (f[p] & 0xF0) == 0x30) return p + 10;
-    return p + 1;
-}
-
-std::vector<Packet> ProgramPackets(const Bytes& f) {
-    std::vector<Packet> out;
-    size_t i = 0;
-    while (i + 6 <= f.size()) {
-        if (!StartCode(f, i)) {
-            ++i;
-            continue;
-        }
-        const uint8_t code = f[i + 3];
-        if (code == 0xBA) {
-            i += (f[i + 4] & 0xC0) == 0x40 ? (i + 14 <= f.size() ? 14 + (f[i + 13] & 7u) : 14) : 12;
-            continue;
-        }
-        if (code < 0xBB) {
-            i += 4;
-            continue;
-        }
-        const size_t end = std::min(f.size(), i + 6 + Be16(f, i + 4));
-        const bool payloadStream = code == 0xBD || (code >= 0xC0 && code <= 0xEF);
-        if (payloadStream) {
-            Packet packet;
-            packet.header = static_cast<int64_t>(i);
-            packet.payload = static_cast<int64_t>(std::min(PayloadOffset(f, i, end), end));
-            packet.end = static_cast<int64_t>(end);
-            packet.size = packet.end - packet.payload;
-            packet.streamId = code;
-            if (code == 0xBD && packet.size > 0) packet.substreamId = f[static_cast<size_t>(packet.payload)];
-            out.push_back(packet);
-        }
-        i = end;
-    }
-    return out;
-}
 
 std::vector<Packet> PVAPackets(const Bytes& f) {
     std::vector<Packet> out;
@@ -114,7 +66,7 @@ DmxGraph::Result Play(const Bytes& bytes, const std::string& name, DmxGraph::Opt
 }
 
 std::vector<Packet> Packets(const Bytes& file, Container container) {
-    return container == Container::PVA ? PVAPackets(file) : ProgramPackets(file);
+    return container == Container::PVA ? PVAPackets(file) : TestData::ProgramPackets(file);
 }
 
 std::vector<Packet> PacketsOf(const std::vector<Packet>& all, uint8_t streamId, uint8_t substreamId) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProgramPictures.h"
 #include "tools/dmxgraph/GraphRun.h"
 
 namespace GraphTest {
@@ -20,14 +21,7 @@ enum class Container { Program, System, PVA };
 // The run of a temporary copy of bytes (its name ends like name).
 DmxGraph::Result Play(const Bytes& bytes, const std::string& name, DmxGraph::Options options = {});
 
-struct Packet {
-    int64_t header = 0;   // the packet header's first byte
-    int64_t payload = 0;  // its payload's first byte (a substream's id byte included)
-    int64_t size = 0;     // payload bytes
-    int64_t end = 0;      // one past the packet
-    uint8_t streamId = 0;
-    uint8_t substreamId = 0;  // private stream 1: the payload's first byte
-};
+using Packet = TestData::ContainerPacket;
 
 // Every packet of the file that carries a payload, in file order; for PVA
 // the stream id is the PVA stream id (1 video, 2 audio).

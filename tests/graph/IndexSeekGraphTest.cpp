@@ -158,7 +158,12 @@ TEST_P(LoadedIndexSeek, StartsWhereTheScanDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, LoadedIndexSeek,
-                         ::testing::Values(LoadedCase{"mpeg2_mp2_30s.ts", 15 * kSecond + kSecond / 3, 0}));
+                         ::testing::Values(LoadedCase{"mpeg2_mp2_30s.ts", 15 * kSecond + kSecond / 3, 0},
+                                           // The group's first pack ends the group before (five
+                                           // pictures and a picture's tail); 12.4 s is a leading B
+                                           // picture of the next group, read from there too.
+                                           LoadedCase{"mpeg2_mp2_30s.vob", 12 * kSecond, 6},
+                                           LoadedCase{"mpeg2_mp2_30s.vob", 12 * kSecond + 4 * kSecond / 10, 6}));
 
 struct WindowCase {
     const char* file;

@@ -102,6 +102,14 @@ TEST_P(MpegSeekReal, TargetsAgainstFfprobe) {
     time("between groups 4 and 5", o.decode[fifth.front()].pts - 1);
     time("the last picture", o.decode[o.DisplayOrder(last).back()].pts);
     time("past the end", o.decode[o.DisplayOrder(last).back()].pts + 100'000'000);
+    // A program stream's pack can end one group and begin the next: a
+    // leading B picture of such a group lists the group before first.
+    for (int g = 1; g < last; ++g) {
+        if (o.SharedBefore(g) > 0) {
+            time("a leading B picture of group " + std::to_string(g) + ", whose first pack ends the group before",
+                 o.decode[o.DisplayOrder(g).front()].pts);
+        }
+    }
     if (o.positionsKnown) {
         byte("byte 0", 0);
         byte("group 4's start", o.GroupStart(4));

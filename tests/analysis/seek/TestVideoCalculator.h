@@ -175,6 +175,7 @@ public:
         } else {
             gop.SetStartPosition(first->second->packetPosition);
         }
+        gop.SetStartUnitPosition(first->first);
         gop.SetEndPosition(stop != units.end() ? stop->second->packetPosition : std::prev(units.end())->second->packetPosition);
         return S_OK;
     }

@@ -1,5 +1,7 @@
 #include "tests/analysis/seek/VideoSeek.h"
 
+#include "tests/support/ProgramPictures.h"
+
 #include <algorithm>
 #include <fstream>
 
@@ -40,7 +42,7 @@ TimeBase VideoTimeBase(const std::string& name) {
 
 }  // namespace
 
-Oracle::Oracle(const std::string& name, bool h264) : h264(h264) {
+Oracle::Oracle(const std::string& name, bool h264, bool walk) : h264(h264) {
     const TimeBase base = VideoTimeBase(name);
     std::ifstream in(TestData::Path(name + ".frames.csv"));
     std::string line;
@@ -69,6 +71,8 @@ Oracle::Oracle(const std::string& name, bool h264) : h264(h264) {
         frame.pos = !f[pos].empty() ? std::stoll(f[pos]) : kNone;
         frame.size = std::stoll(f[size]);
         frame.start = frame.pos;
+        frame.packet = frame.pos;
+        frame.ownTime = frame.pos != kNone;
         positionsKnown = positionsKnown && frame.pos != kNone;
         firstPts = std::min(firstPts, frame.pts);
         frames.emplace_back(std::stoll(f[coded]), frame);
@@ -83,6 +87,45 @@ Oracle::Oracle(const std::string& name, bool h264) : h264(h264) {
         }
         groups.back().push_back(i);
     }
+    if (walk && !h264) {
+        const std::vector<uint8_t> bytes = TestData::ReadFile(name);
+        if (TestData::IsProgramStream(bytes)) {
+            PlacePictures(bytes);
+        }
+    }
+}
+
+bool Oracle::PlacePictures(const std::vector<uint8_t>& bytes) {
+    uint8_t video = 0;
+    for (const TestData::ContainerPacket& p : TestData::ProgramPackets(bytes)) {
+        if (p.streamId >= 0xE0 && p.streamId <= 0xEF) {
+            video = p.streamId;
+            break;
+        }
+    }
+    // The coding whose pictures are ffprobe's frames.
+    const auto matches = [this](const std::vector<TestData::CodedPicture>& pictures) {
+        if (pictures.size() != decode.size()) return false;
+        for (size_t i = 0; i < decode.size(); ++i) {
+            if (pictures[i].type != decode[i].type) return false;
+        }
+        return true;
+    };
+    std::vector<TestData::CodedPicture> pictures;
+    for (const TestData::PictureCoding coding : {TestData::PictureCoding::Mpeg, TestData::PictureCoding::Mpeg4}) {
+        pictures = TestData::VideoPictures(bytes, video, coding);
+        if (matches(pictures)) break;
+    }
+    if (video == 0 || !matches(pictures)) {
+        return false;
+    }
+    for (size_t i = 0; i < decode.size(); ++i) {
+        decode[i].pos = pictures[i].start;
+        decode[i].start = pictures[i].start;
+        decode[i].packet = pictures[i].packet;
+    }
+    positionsKnown = true;
+    return true;
 }
 
 void Oracle::SkipLeading(const std::vector<uint8_t>& bytes, bool (*skipped)(uint8_t code)) {
@@ -108,6 +151,15 @@ int Oracle::GroupOf(int index) const {
         }
     }
     return -1;
+}
+
+int Oracle::SharedBefore(int group) const {
+    const int64_t start = GroupStart(group);
+    int count = 0;
+    for (int i = 0; i < groups[group].front(); ++i) {
+        count += start != kNone && decode[i].packet == start ? 1 : 0;
+    }
+    return count;
 }
 
 std::vector<int> Oracle::DisplayOrder(int group) const {
@@ -180,6 +232,14 @@ Expected ExpectFor(const Oracle& oracle, int index) {
     e.startPosition = oracle.GroupStart(first);
     e.targetPosition = target.start;
     e.targetTime = target.pts;
+    const int shared = oracle.SharedBefore(first);
+    for (int i = oracle.groups[first].front() - shared; i < oracle.groups[first].front(); ++i) {
+        e.list.emplace_back(oracle.decode[i].start, kHidden);
+    }
+    const Frame& head = oracle.decode[oracle.groups[first].front()];
+    if (head.ownTime) {
+        e.referenceOffset = head.pts - target.pts;
+    }
     for (int k = first; k <= g; ++k) {
         for (int i : oracle.groups[k]) {
             e.list.emplace_back(oracle.decode[i].start, oracle.decode[i].pts - target.pts);

@@ -8,6 +8,7 @@
 
 #include "analysis/NavScanerH264.h"
 #include "analysis/NavScanerVES.h"
+#include "navigation/Naw_SEEK_POSITION.h"
 #include "navigation/SRProgram.h"
 #include "navigation/SRRoot.h"
 #include "tests/analysis/seek/PesScan.h"
@@ -33,19 +34,33 @@ struct Frame {
     // Where the picture's decoding starts: pos, or the first header inside
     // ffprobe's packet that the stream's pictures start at (SkipLeading).
     int64_t start = kNone;
+    // The packet the picture's header begins in (pos where every picture
+    // has a packet of its own).
+    int64_t packet = kNone;
+    // ffprobe placed it: its packet's timestamp is its own.
+    bool ownTime = false;
 };
+
+// The seek-list time of a picture read before the group's own and not
+// shown.
+constexpr int64_t kHidden = DMX::Naw_SEEK_POSITION::kHidden;
 
 // ffprobe's frames of NAME.frames.csv, cut into groups at the I frames in
 // decode (byte) order.
 struct Oracle {
-    explicit Oracle(const std::string& name, bool h264);
+    // walk: place the pictures of a program or system stream of MPEG-1/2
+    // or MPEG-4 video (PlacePictures); else ffprobe's positions as they
+    // stand.
+    explicit Oracle(const std::string& name, bool h264, bool walk = true);
 
     std::vector<Frame> decode;
     // Decode indices of each group.
     std::vector<std::vector<int>> groups;
     int64_t firstPts = kNone;
     bool h264;
-    // Every picture has a position (not so in a program stream).
+    // Every picture has a position: ffprobe's, or in a program or system
+    // stream of MPEG-1/2 or MPEG-4 video, the packets the file's own picture headers
+    // lie in (PlacePictures).
     bool positionsKnown = true;
     // A leading B picture is listed with the group before (MPEG-1/2 video
     // and H.264; MPEG-4 lists every picture with its own group).
@@ -57,7 +72,16 @@ struct Oracle {
     // skipped tells of at the head of its packet in bytes (the file).
     void SkipLeading(const std::vector<uint8_t>& bytes, bool (*skipped)(uint8_t code));
 
+    // Gives every picture the packet its header lies in and where its
+    // decoding starts, from the picture headers of the file's video stream
+    // matched to ffprobe's frames in decode order; false (nothing changed)
+    // when they do not match.
+    bool PlacePictures(const std::vector<uint8_t>& bytes);
+
     int GroupOf(int index) const;
+    // Pictures of earlier groups whose headers lie in the packet group g
+    // starts at: read before the group's own.
+    int SharedBefore(int group) const;
     // Decode index of the frame a time seek lands on: the picture whose
     // span holds t, a picture's last sixth counting to the next one inside
     // a group; the last picture of a group keeps its whole span, and past
@@ -86,9 +110,13 @@ struct Expected {
     int64_t targetPosition = kNone;
     int64_t targetTime = kNone;
     std::vector<std::pair<int64_t, int64_t>> list;  // (position, time) in decode order
+    // The list time of the first picture shown when it carries a timestamp
+    // of its own (the seek's reference then), else none.
+    int64_t referenceOffset = kNone;
 };
 // The result of a seek that lands on frame index: its group's list, from
-// the group before when it needs that group.
+// the group before when it needs that group, after a hidden entry for each
+// earlier picture read from the first group's start packet.
 Expected ExpectFor(const Oracle& oracle, int index);
 
 // Readies root for seeks in name through recorder: the bit rate ffprobe
