@@ -49,8 +49,8 @@ void NavGopBase::Clear() { pictures_.Clear(); }
 
 void NavGopBase::Reset() {
     startPosition_ = TimeLine::kNone;
-    startUnitPosition_ = TimeLine::kNone;
     endPosition_ = TimeLine::kNone;
+    startUnitPosition_ = TimeLine::kNone;
     endUnitPosition_ = TimeLine::kNone;
     firstTime_ = TimeLine::kNone;
     endTime_ = TimeLine::kNone;
@@ -64,8 +64,8 @@ void NavGopBase::Assign(const NavGopBase& other) {
     }
     pictures_.CloneFrom(other.pictures_);
     startPosition_ = other.startPosition_;
-    startUnitPosition_ = other.startUnitPosition_;
     endPosition_ = other.endPosition_;
+    startUnitPosition_ = other.startUnitPosition_;
     endUnitPosition_ = other.endUnitPosition_;
     firstTime_ = other.firstTime_;
     endTime_ = other.endTime_;

@@ -55,13 +55,12 @@ public:
 
     int64_t GetStartPosition() const { return startPosition_; }
     void SetStartPosition(int64_t position) { startPosition_ = position; }
-    // Where the group's first unit itself lies (inside the packet at the
-    // start position, which may still hold the group before's last
-    // pictures); none when unknown.
-    int64_t GetStartUnitPosition() const { return startUnitPosition_; }
-    void SetStartUnitPosition(int64_t position) { startUnitPosition_ = position; }
     int64_t GetEndPosition() const { return endPosition_; }
     void SetEndPosition(int64_t position) { endPosition_ = position; }
+    // Where the group's first picture unit lies (a packet can start several
+    // groups); none when no unit gave it.
+    int64_t GetStartUnitPosition() const { return startUnitPosition_; }
+    void SetStartUnitPosition(int64_t position) { startUnitPosition_ = position; }
     // Where the unit after the group itself lies (inside the packet at the end
     // position, which may still hold the group's last bytes); none when the
     // group runs to the end of the collection.
@@ -121,8 +120,8 @@ private:
 
     PictureGroup<NavPictureBase, KeyOf> pictures_;
     int64_t startPosition_ = TimeLine::kNone;
-    int64_t startUnitPosition_ = TimeLine::kNone;
     int64_t endPosition_ = TimeLine::kNone;
+    int64_t startUnitPosition_ = TimeLine::kNone;
     int64_t endUnitPosition_ = TimeLine::kNone;
     int64_t firstTime_ = TimeLine::kNone;
     int64_t endTime_ = TimeLine::kNone;

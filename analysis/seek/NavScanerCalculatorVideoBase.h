@@ -120,8 +120,10 @@ protected:
     HRESULT BuildSeekListWithPrevious(G& g, G& gp, const NavPictureBase& p);
 
     HRESULT StepToNextGop();
-    HRESULT BuildGopBefore(int64_t position, G& gop, It& previous, It& next);
-    HRESULT BuildGopAt(int64_t position, G& gop, It& previous, It& next);
+    // The group before the one starting at position (its first unit at
+    // unit, when known), and that group itself.
+    HRESULT BuildGopBefore(int64_t position, int64_t unit, G& gop, It& previous, It& next);
+    HRESULT BuildGopAt(int64_t position, int64_t unit, G& gop, It& previous, It& next);
     HRESULT BuildStepList(G& g);
     HRESULT BuildStepListSingle(G& g, const NavPictureBase& p);
     HRESULT BuildStepListWithNext(G& g, G& gn);
@@ -174,8 +176,8 @@ protected:
 
     static int64_t PesOf(It unit) { return unit->second->packetPosition; }
     // previous (BuildGop's) is a unit of a group before g: in an earlier
-    // packet, or in g's start packet before g's first unit (a program
-    // stream's pack can end one group and begin the next).
+    // packet, or in g's start packet before g's first picture unit (a
+    // program stream's pack can end one group and begin the next).
     bool HasGroupBefore(const G& g, It previous) const {
         if (previous == units_->begin() || g.GetStartPosition() == kNone) {
             return false;
@@ -198,9 +200,19 @@ protected:
         }
         collect(static_cast<const NavCollection&>(group));
         gop.SetStartPosition(first != units_->end() ? PesOf(first) : kNone);
-        gop.SetStartUnitPosition(first != units_->end() ? first->first : kNone);
+        gop.SetStartUnitPosition(FirstPictureUnit(first, stop));
         gop.SetEndPosition(stop != units_->end() ? PesOf(stop) : PesOf(std::prev(units_->end())));
         gop.SetEndUnitPosition(stop != units_->end() ? stop->first : kNone);
+    }
+    // The group's first picture unit names it: walks from different units
+    // of one group may take different headers for its first unit.
+    int64_t FirstPictureUnit(It first, It stop) const {
+        for (It c = first; c != stop && c != units_->end(); ++c) {
+            if (IsNavPictureKind(c->second->kind)) {
+                return c->first;
+            }
+        }
+        return kNone;
     }
     // The scan range a group walk asks for at a gap before (after) g, g's
     // flag clear: see NavGapWindow, one second at the bit rate.
@@ -212,15 +224,32 @@ protected:
     int64_t previousStepClock_ = kNone;
     // Set by Reset: the next step plays the sought group itself.
     bool stepAtSought_ = false;
+    // The first picture unit of the group the last result starts with, and that
+    // result's group start: several groups can start in one packet, so a
+    // step finds the group it steps from by its unit while the result is
+    // still that one.
+    int64_t groupUnit_ = kNone;
+    int64_t groupUnitStart_ = kNone;
 
 private:
+    void NoteGroup(const G& g, int64_t start) {
+        groupUnit_ = g.GetStartUnitPosition();
+        groupUnitStart_ = start;
+    }
+    // The first unit of the group starting at start, when known.
+    int64_t GroupUnitAt(int64_t start) const { return start == groupUnitStart_ ? groupUnit_ : kNone; }
+    // g is the group whose first unit is unit (else which starts at start).
+    static bool IsGroup(const G& g, int64_t unit, int64_t start) {
+        return unit != kNone && g.GetStartUnitPosition() != kNone ? g.GetStartUnitPosition() == unit
+                                                                  : g.GetStartPosition() == start;
+    }
     // Appends g's pictures in decode order with their coded times, carrying
     // the last known time over a picture without one (from carry).
     void AppendPictures(const G& g, int64_t& carry);
     // A hidden entry for each picture of an earlier group whose header lies
-    // in g's start packet before g's first unit (a program stream's pack
-    // can hold both groups): reading from that packet, the video gate
-    // takes a list time for each before g's own pictures.
+    // in g's start packet before g's first picture unit (a program
+    // stream's pack can hold both groups): reading from that packet, the
+    // video gate takes a list time for each before g's own pictures.
     void AppendShared(const G& g);
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
@@ -650,6 +679,7 @@ void NavScanerCalculatorVideoBase<G>::EndSeekList(const G& first, const NavPictu
     SRSeekResult& result = Result();
     result.startPosition = first.GetStartPosition();
     result.groupStartPosition = first.GetStartPosition();
+    NoteGroup(first, result.groupStartPosition);
     result.targetPosition = p.startPosition;
     result.targetTime = p.time;
     SetReference(first);
@@ -687,21 +717,45 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildSeekListWithPrevious(G& g, G& gp, 
 }
 
 template <class G>
-HRESULT NavScanerCalculatorVideoBase<G>::BuildGopBefore(int64_t position, G& gop, It& previous, It& next) {
-    const It l = units_->lower_bound(position);
-    if (l == units_->end()) {
+HRESULT NavScanerCalculatorVideoBase<G>::BuildGopBefore(int64_t position, int64_t unit, G& gop, It& previous,
+                                                        It& next) {
+    // Back by one group from the group at position, whatever its length and
+    // however much of the stream is recorded: from the last picture before
+    // the group's first one (a packet holding pictures of both groups must
+    // not move the walk past the group before); with none before it, the
+    // group itself again. A gap on the way is asked for first.
+    const HRESULT r = BuildGopAt(position, unit, gop, previous, next);
+    if (r != S_OK) {
+        return r;
+    }
+    if (gop.GetStartUnitPosition() == kNone && gop.GetStartPosition() == kNone) {
         return E_FAIL;
     }
-    It p;
-    if (units_->Prev(l, p, true) != 0 && p != units_->begin()) {
-        return AskAround(PesOf(p), kNearBack);
+    const It first = gop.GetStartUnitPosition() != kNone ? units_->find(gop.GetStartUnitPosition())
+                                                         : units_->lower_bound(gop.GetStartPosition());
+    It from = units_->end();
+    for (It c = first; c != units_->end() && c != units_->begin();) {
+        if (c->second->contiguous == 0) {
+            AskBackward(c);
+            return S_FALSE;
+        }
+        --c;
+        if (IsNavPictureKind(c->second->kind)) {
+            from = c;
+            break;
+        }
     }
-    return Build(p, gop, previous, next);
+    if (from == units_->end()) {
+        return S_OK;
+    }
+    gop.Reset();
+    return Build(from, gop, previous, next);
 }
 
 template <class G>
-HRESULT NavScanerCalculatorVideoBase<G>::BuildGopAt(int64_t position, G& gop, It& previous, It& next) {
-    It from = units_->lower_bound(position);
+HRESULT NavScanerCalculatorVideoBase<G>::BuildGopAt(int64_t position, int64_t unit, G& gop, It& previous,
+                                                    It& next) {
+    It from = units_->lower_bound(unit != kNone ? unit : position);
     if (from == units_->end()) {
         return E_FAIL;
     }
@@ -717,7 +771,8 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildGopAt(int64_t position, G& gop, It
         }
         // A packet that also holds the end of the group before (program
         // streams) gave that group: the one wanted follows it.
-        if (gop.GetStartPosition() == kNone || gop.GetStartPosition() >= position || next == units_->end()) {
+        if (unit != kNone || gop.GetStartPosition() == kNone || gop.GetStartPosition() >= position ||
+            next == units_->end()) {
             return S_OK;
         }
         from = next;
@@ -731,14 +786,14 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
     SetScanRange(kNone, kNone);
     SRSeekResult& result = Result();
     const int64_t p0 = result.groupStartPosition;
+    const int64_t u0 = GroupUnitAt(p0);
     // The first step of a reverse play plays the group the seek starts
     // with; every later one the group before the last played.
     const bool atSought = stepAtSought_;
     G g;
     It previous;
     It next;
-    HRESULT r = atSought ? BuildGopAt(p0, g, previous, next)
-                         : BuildGopBefore(TimeLine::Subtract(p0, kNearBack), g, previous, next);
+    HRESULT r = atSought ? BuildGopAt(p0, u0, g, previous, next) : BuildGopBefore(p0, u0, g, previous, next);
     if (r != S_OK) {
         return r;
     }
@@ -772,6 +827,8 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
         const SRSeekResult saved = result;
         const int64_t savedClock = stepClock_;
         const int64_t savedPreviousClock = previousStepClock_;
+        const int64_t savedUnit = groupUnit_;
+        const int64_t savedUnitStart = groupUnitStart_;
         const int64_t t0 = stepClock_ != kNone ? stepClock_ : 0;
         r = BuildStepListSingle(g, *p);
         for (size_t round = 0; SUCCEEDED(r) && round < MaxRounds(); ++round) {
@@ -783,19 +840,22 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
             // cannot grow any further (zero durations, a rate that is no
             // number).
             const int64_t here = g.GetStartPosition();
+            const int64_t hereUnit = g.GetStartUnitPosition();
             g.Reset();
             const It from = previous;
             if ((r = Build(from, g, previous, next)) != S_OK) {
                 result = saved;
                 stepClock_ = savedClock;
                 previousStepClock_ = savedPreviousClock;
+                groupUnit_ = savedUnit;
+                groupUnitStart_ = savedUnitStart;
                 return r;
             }
             p = g.FindByKey(g.GetMinKey());
             if (p == nullptr) {
                 return E_FAIL;
             }
-            if (g.GetStartPosition() == here) {
+            if (IsGroup(g, hereUnit, here)) {
                 break;
             }
             r = BuildStepListSingle(g, *p);
@@ -808,7 +868,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
         stepAtSought_ = false;
         return S_OK;
     }
-    if (result.groupStartPosition == p0) {
+    if (IsGroup(g, u0, p0)) {
         if (result.stepping != 0) {
             return VFW_E_NOT_FOUND;
         }
@@ -840,6 +900,7 @@ void NavScanerCalculatorVideoBase<G>::ListStep(G& g, const NavPictureBase* only)
     result.startPosition = g.GetStartPosition();
     result.endPosition = StepEnd(g);
     result.groupStartPosition = g.GetStartPosition();
+    NoteGroup(g, result.groupStartPosition);
 }
 
 template <class G>
@@ -888,6 +949,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildStepListWithNext(G& g, G& gn) {
     AppendPictures(gn, carry);
     result.startPosition = g.GetStartPosition();
     result.groupStartPosition = g.GetStartPosition();
+    NoteGroup(g, result.groupStartPosition);
     result.endPosition = StepEnd(g);
     int32_t k = 0;
     for (int32_t i = 0; i < gn.GetPictureCount(); ++i) {

@@ -24,21 +24,26 @@ constexpr int kMaxRestarts = 8;
 // read of the pass doubles up to the parser's full read.
 constexpr uint32_t kFirstPassRead = 0x4000;
 // A scan's passes often start inside bytes the one before has just read:
-// the parser's read cache is on for the scan. Afterwards the parser reads
-// in full and uncached again (the analysis and the indexing pass share it),
-// and a later scan reads its bytes afresh.
+// the parser's read cache is on for the scan. The parser's read size when
+// the scan begins is the most any of its reads takes; afterwards the parser
+// reads that size uncached again (the analysis and the indexing pass share
+// it), and a later scan reads its bytes afresh.
 class ScanReads {
 public:
-    explicit ScanReads(NavParser* parser) : parser_(parser) { parser_->SetReadCache(true); }
+    ScanReads(NavParser* parser, uint32_t& largest) : parser_(parser), largest_(parser->GetReadSize()) {
+        largest = largest_;
+        parser_->SetReadCache(true);
+    }
     ScanReads(const ScanReads&) = delete;
     ScanReads& operator=(const ScanReads&) = delete;
     ~ScanReads() {
-        parser_->SetReadSize(NavParser::kReadSize);
+        parser_->SetReadSize(largest_);
         parser_->SetReadCache(false);
     }
 
 private:
     NavParser* parser_;
+    const uint32_t largest_;
 };
 
 // A range with an end is read to a little past it; beyond it the last
@@ -50,7 +55,8 @@ constexpr uint32_t kEndSlack = 0x1000;
 // first read past it is the slack, doubling again.
 class PassReads {
 public:
-    PassReads(uint32_t first, int64_t end) : grown_(first), end_(end) {}
+    PassReads(uint32_t first, uint32_t largest, int64_t end)
+        : grown_(std::min(first, largest)), largest_(largest), end_(end) {}
     void SetNext(NavParser* parser) {
         uint32_t size = grown_;
         const int64_t position = parser->GetPosition();
@@ -59,16 +65,17 @@ public:
                 size = static_cast<uint32_t>(std::min<int64_t>(end_ - position + kEndSlack, grown_));
             } else if (!past_) {
                 past_ = true;
-                size = kEndSlack;
-                grown_ = kEndSlack;
+                size = std::min(kEndSlack, largest_);
+                grown_ = size;
             }
         }
         parser->SetReadSize(size);
-        grown_ = std::min<uint32_t>(grown_ * 2, NavParser::kReadSize);
+        grown_ = std::min<uint32_t>(grown_ * 2, largest_);
     }
 
 private:
     uint32_t grown_;
+    const uint32_t largest_;
     const int64_t end_;
     bool past_ = false;
 };
@@ -76,9 +83,9 @@ private:
 // A seek's pass reads small at first and stops near its end. Reverse steps
 // keep whole reads throughout: with smaller ones their walk back has been
 // seen to skip a group.
-PassReads ReadsOfPass(const SRRootSettings& settings, int64_t end) {
-    if (settings.nextGroupStepping != 0) return PassReads(NavParser::kReadSize, NavScanerProcessor::kNone);
-    return PassReads(kFirstPassRead, end);
+PassReads ReadsOfPass(const SRRootSettings& settings, uint32_t largest, int64_t end) {
+    if (settings.nextGroupStepping != 0) return PassReads(largest, largest, NavScanerProcessor::kNone);
+    return PassReads(kFirstPassRead, largest, end);
 }
 
 NavScanerCalculator* CalculatorOf(SRStream* stream) { return stream->GetCalculator(); }
@@ -105,7 +112,7 @@ void NavScanerProcessor::Unsubscribe(const Streams& streams) {
 
 HRESULT NavScanerProcessor::Seek(const NavSeekPosition& target) {
     CAutoLock lock(&lock_);
-    const ScanReads reads(parser_);
+    const ScanReads reads(parser_, largestRead_);
     SRRootSettings& settings = root_->Settings();
     const bool byTimestamps = settings.alwaysPTSNavigation != 0 && settings.timestampsUsable != 0;
     if (byTimestamps) settings.seekMethod = NavSeekMethod_Timestamps;
@@ -127,7 +134,7 @@ HRESULT NavScanerProcessor::Seek(const NavSeekPosition& target) {
 
 HRESULT NavScanerProcessor::ScanVideoStreams() {
     CAutoLock lock(&lock_);
-    const ScanReads reads(parser_);
+    const ScanReads reads(parser_, largestRead_);
     root_->Settings().nextGroupStepping = 1;
     Streams all;
     root_->GetStreams(all);
@@ -203,8 +210,10 @@ HRESULT NavScanerProcessor::ScanMaster(const NavSeekPosition& target, const Stre
             if (r != S_OK) return S_OK;
             start = std::max<int64_t>(start, 0);
             if (!guard.Advances(start, end, Snapshot(streams))) return E_FAIL;
-            const HRESULT parsed = ParseLeaderRange(streams, master, start, end, method);
+            bool stepped = false;
+            const HRESULT parsed = ParseLeaderRange(streams, master, start, end, method, stepped);
             if (FAILED(parsed)) return parsed;
+            if (stepped) return S_OK;
             again = parsed != S_OK;
         }
     }
@@ -221,11 +230,12 @@ HRESULT NavScanerProcessor::BeginParse(const Streams& streams, int64_t start) {
 }
 
 HRESULT NavScanerProcessor::ParseLeaderRange(const Streams& streams, SRStream* master, int64_t start, int64_t end,
-                                             uint32_t method) {
+                                             uint32_t method, bool& stepped) {
+    stepped = false;
     HRESULT r = BeginParse(streams, start);
     if (FAILED(r)) return r;
     int64_t mark = start;
-    PassReads reads = ReadsOfPass(root_->Settings(), end);
+    PassReads reads = ReadsOfPass(root_->Settings(), largestRead_, end);
     for (;;) {
         reads.SetNext(parser_);
         r = parser_->ParseNext();
@@ -245,7 +255,13 @@ HRESULT NavScanerProcessor::ParseLeaderRange(const Streams& streams, SRStream* m
         int64_t start2 = kNone;
         int64_t end2 = 0;
         // A failure is left to the next round, which may retry by position.
-        if (CalculatorOf(master)->CalculateScanRange(&start2, &end2) != S_OK) break;
+        const HRESULT next = CalculatorOf(master)->CalculateScanRange(&start2, &end2);
+        if (next != S_OK) {
+            // A seek's result is the same when asked again; a reverse step
+            // is not: each answer is one more step back.
+            stepped = next == S_FALSE && root_->Settings().nextGroupStepping != 0;
+            break;
+        }
         start2 = std::max<int64_t>(start2, 0);
         if (start2 < start || start2 > end || start2 > last) break;
     }
@@ -285,7 +301,7 @@ HRESULT NavScanerProcessor::ParseFollowerRange(const Streams& streams, SRStream*
     HRESULT r = BeginParse(streams, start);
     if (FAILED(r)) return r;
     int64_t mark = start;
-    PassReads reads = ReadsOfPass(root_->Settings(), end);
+    PassReads reads = ReadsOfPass(root_->Settings(), largestRead_, end);
     for (;;) {
         reads.SetNext(parser_);
         r = parser_->ParseNext();

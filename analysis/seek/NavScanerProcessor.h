@@ -86,8 +86,10 @@ private:
     HRESULT BeginParse(const Streams& streams, int64_t start);
     // Parses from start for the leader until the calculator's next range
     // leaves [start, end]: S_OK, S_FALSE when the seek method changed, or a
-    // failure.
-    HRESULT ParseLeaderRange(const Streams& streams, SRStream* master, int64_t start, int64_t end, uint32_t method);
+    // failure. stepped: a reverse step's calculator finished its step during
+    // the pass (asking it again would step once more).
+    HRESULT ParseLeaderRange(const Streams& streams, SRStream* master, int64_t start, int64_t end, uint32_t method,
+                             bool& stepped);
     HRESULT ParseFollowerRange(const Streams& streams, SRStream* follower, int64_t start, int64_t end,
                                int64_t position, int64_t time);
     void Subscribe(const Streams& streams);
@@ -97,6 +99,9 @@ private:
     SRRoot* const root_;
     NavParser* const parser_;
     CCritSec lock_;
+    // The most one read of the running scan takes: the parser's read size
+    // when the scan began.
+    uint32_t largestRead_ = 0x10000;  // the parser's full read
 };
 
 }  // namespace DMX

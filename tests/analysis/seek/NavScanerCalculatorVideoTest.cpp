@@ -417,16 +417,22 @@ TEST(NavScanerCalculatorVideo, UnknownOperandsStayUnknown) {
 TEST(NavScanerCalculatorVideo, GapBeforeTheGroupToStepTo) {
     Fixture<> f;
     ThreeGroups(f.units());
-    // A gap just before group 2: the step back from it stops at its first
-    // unit.
+    // A gap just before group 2: the step back from it asks for the gap's
+    // window before its first unit (one second at the bit rate, or from
+    // the unit before the gap).
     f.units().find(20100)->second->contiguous = 0;
     f.result().groupStartPosition = 20090;
     f.root.settings.nextGroupStepping = 1;
+    const NavGapWindow w = NavGapWindow::Before(f.units().find(20100), f.root.settings.bitRate / 8);
     int64_t start = 0;
     int64_t end = 0;
     ASSERT_EQ(f.Calculate(start, end), S_OK);
-    EXPECT_EQ(start, 20090 - 5000);
+    EXPECT_EQ(start, w.start);
     EXPECT_EQ(end, 20090 + 100);
+    // Once recorded, the step lands on group 1.
+    f.units().find(20100)->second->contiguous = 1;
+    ASSERT_EQ(f.Calculate(start, end), S_FALSE);
+    EXPECT_EQ(f.result().groupStartPosition, 10090);
 }
 
 // Steps from the last of n groups of `pictures` pictures each.

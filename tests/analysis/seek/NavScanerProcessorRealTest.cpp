@@ -8,7 +8,6 @@
 #include "tests/analysis/seek/PesScan.h"
 #include "tests/analysis/seek/ScanSource.h"
 #include "tests/analysis/seek/VideoSeek.h"
-#include "tests/support/ProgramPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -173,10 +172,8 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
     // past the end surely lies in the last group.
     const int64_t beyond = source.Multiplex() ? 0 : 100'000'000;
     ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts + beyond)), S_OK);
-    // In a program stream a step back from a group shorter than the step's
-    // backward window lands one group too early (mpeg2_mp2_30s.vob's group
-    // 38): there each step must start before the last.
-    const bool exact = o.positionsKnown && !TestData::IsProgramStream(TestData::ReadFile(c.name));
+    // Where every group start is known (a program stream's from the
+    // walker's placed pictures) each step starts exactly at its group.
     const auto groupStart = [&](int k) {
         if (!o.positionsKnown) return kNone;
         return k == 0 && FirstAtZero(c) ? 0 : o.GroupStart(k);
@@ -185,7 +182,7 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
         EXPECT_EQ(r.groupStartPosition, groupStart(n - 1));
     }
     int64_t before = r.groupStartPosition;
-    if (exact) {
+    if (o.positionsKnown) {
         for (int k = n - 2; k >= 0; --k) {
             SCOPED_TRACE("step to group " + std::to_string(k));
             ASSERT_EQ(source.Step(), S_OK);
@@ -204,7 +201,7 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
             before = r.groupStartPosition;
         }
         EXPECT_EQ(before, first);
-        EXPECT_GE(steps, n - 2);
+        EXPECT_EQ(steps, n - 1);
     }
     ASSERT_EQ(source.Step(), S_OK);
     EXPECT_EQ(r.groupStartPosition, before);
@@ -215,6 +212,101 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
     ASSERT_EQ(source.Seek(source.AtTime(0)), S_OK);
     EXPECT_EQ(source.Settings().seekMethod, method);
     EXPECT_EQ(source.Settings().nextGroupStepping, 0);
+}
+
+// One reverse step as the delivery sees it: where it reads and what it lists.
+struct StepSeen {
+    int64_t groupStart;
+    int64_t start;
+    int64_t end;
+    std::vector<std::pair<int64_t, int64_t>> list;
+    bool operator==(const StepSeen&) const = default;
+};
+
+// Sought to the last picture (by time; by its last byte: the last group
+// whatever the times say), then stepped back until the steps end (at most
+// limit steps), the parser's reads at most readSize each.
+std::vector<StepSeen> WalkBack(const RealCase& c, uint32_t readSize, size_t limit, bool byLastByte = false) {
+    const Oracle o = OracleFor(c);
+    ScanSource source(c.name);
+    source.Settings().h264SliceTest = c.sliceTest;
+    source.Parser().SetReadSize(readSize);
+    std::vector<StepSeen> steps;
+    const int n = static_cast<int>(o.groups.size());
+    const int64_t beyond = source.Multiplex() ? 0 : 100'000'000;
+    const DMX::NavSeekPosition target = byLastByte
+                                            ? AtByte(source, source.Length() - 1)
+                                            : source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts + beyond);
+    if (source.Seek(target) != S_OK) return steps;
+    const DMX::SRSeekResult& r = source.Leader()->seekResult;
+    while (steps.size() < limit && source.Step() == S_OK) {
+        steps.push_back({r.groupStartPosition, r.startPosition, r.endPosition, List(r)});
+    }
+    EXPECT_EQ(source.Parser().GetReadSize(), readSize);
+    return steps;
+}
+
+// However small the parser's reads, the walk back is the same: each step
+// another group further back (two can start in one program stream pack),
+// every group before the sought one where ffprobe gives the positions, then
+// the first again; the same ranges and lists at every read size.
+TEST_P(ScanProcessorReal, ReverseStepsAreTheSameAtEveryReadSize) {
+    const RealCase& c = GetParam();
+    const Oracle o = OracleFor(c);
+    const size_t n = o.groups.size();
+    if (n < 2) GTEST_SKIP() << "needs two groups";
+    const std::vector<StepSeen> full = WalkBack(c, 0x10000, n + 2);
+    ASSERT_GE(full.size(), 2u);
+    if (o.positionsKnown) {
+        ASSERT_EQ(full.size(), n);
+    }
+    for (size_t j = 1; j + 1 < full.size(); ++j) {
+        EXPECT_LE(full[j].groupStart, full[j - 1].groupStart) << "step " << j;
+        EXPECT_NE(full[j].list, full[j - 1].list) << "step " << j;
+    }
+    const StepSeen& first = full[full.size() - 2];
+    EXPECT_EQ(full.back().groupStart, first.groupStart);
+    EXPECT_EQ(full.back().end, first.end);
+    EXPECT_EQ(full.back().list.size(), first.list.size());
+    for (const uint32_t size : {0x1000u, 0x2000u, 0x4000u}) {
+        SCOPED_TRACE(testing::Message() << "reads of " << size);
+        const std::vector<StepSeen> steps = WalkBack(c, size, n + 2);
+        ASSERT_EQ(steps.size(), full.size());
+        for (size_t j = 0; j < steps.size(); ++j) {
+            EXPECT_EQ(steps[j], full[j]) << "step " << j << " at " << steps[j].groupStart << " against "
+                                         << full[j].groupStart;
+        }
+    }
+}
+
+// Groups of six pictures, each shorter than 3 KB: a reverse step visits
+// every one, in the TS at ffprobe's group starts, in the PS (the same
+// encode) with the TS's lists' times, at every read size.
+TEST(ScanProcessorShortGroups, EveryGroupIsSteppedTo) {
+    const RealCase ts{"mpeg2_short_gop.ts", Codec::Mpeg, 1};
+    const RealCase ps{"mpeg2_short_gop.vob", Codec::Mpeg, 1};
+    const Oracle o = OracleFor(ts);
+    const int n = static_cast<int>(o.groups.size());
+    ASSERT_GT(n, 10);
+    for (int k = 0; k + 1 < n; ++k) ASSERT_LT(o.GroupStart(k + 1) - o.GroupStart(k), 5000);
+    for (const uint32_t size : {0x1000u, 0x10000u}) {
+        SCOPED_TRACE(testing::Message() << "reads of " << size);
+        const std::vector<StepSeen> tsSteps = WalkBack(ts, size, n + 2, true);
+        ASSERT_EQ(tsSteps.size(), static_cast<size_t>(n));
+        for (int j = 0; j + 1 < n; ++j) {
+            EXPECT_EQ(tsSteps[j].groupStart, j == n - 2 ? 0 : o.GroupStart(n - 2 - j)) << "step " << j;
+        }
+        EXPECT_EQ(tsSteps.back().groupStart, 0);
+        const std::vector<StepSeen> psSteps = WalkBack(ps, size, n + 2, true);
+        ASSERT_EQ(psSteps.size(), tsSteps.size());
+        for (size_t j = 0; j < psSteps.size(); ++j) {
+            SCOPED_TRACE(testing::Message() << "step " << j);
+            ASSERT_EQ(psSteps[j].list.size(), tsSteps[j].list.size());
+            for (size_t i = 0; i < psSteps[j].list.size(); ++i) {
+                EXPECT_EQ(psSteps[j].list[i].second, tsSteps[j].list[i].second) << i;
+            }
+        }
+    }
 }
 
 // Seek and step at once: the step plays the seek's group, not one before
@@ -249,6 +341,7 @@ TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
 INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorReal,
                          testing::Values(RealCase{"mpeg2_mp2_30s.ts", Codec::Mpeg, 1},
                                          RealCase{"mpeg2_mp2_30s.vob", Codec::Mpeg, 1},
+                                         RealCase{"mpeg2_short_gop.ts", Codec::Mpeg, 1},
                                          RealCase{"mpeg1_mp2.mpg", Codec::Mpeg, 1},
                                          RealCase{"h264_aac_30s.ts", Codec::H264, 1},
                                          RealCase{"h264_aac.ts", Codec::H264, 1},

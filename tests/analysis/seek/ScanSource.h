@@ -44,6 +44,8 @@ public:
     int64_t ProgramStart() const;
     int64_t Length() const { return static_cast<int64_t>(bytes_.size()); }
     bool Multiplex() const { return multiplex_; }
+    // The navigation parser (its read size bounds a scan's reads).
+    DMX::NavParser& Parser() { return parser_; }
     // The reads the parser made so far.
     NavTest::LoggingReader& Reader() { return *reader_; }
 

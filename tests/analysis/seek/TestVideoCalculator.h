@@ -175,7 +175,12 @@ public:
         } else {
             gop.SetStartPosition(first->second->packetPosition);
         }
-        gop.SetStartUnitPosition(first->first);
+        for (It it = first; it != stop; ++it) {
+            if (DMX::IsNavPictureKind(it->second->kind)) {
+                gop.SetStartUnitPosition(it->first);
+                break;
+            }
+        }
         gop.SetEndPosition(stop != units.end() ? stop->second->packetPosition : std::prev(units.end())->second->packetPosition);
         return S_OK;
     }
