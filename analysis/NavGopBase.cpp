@@ -49,8 +49,9 @@ void NavGopBase::Clear() { pictures_.Clear(); }
 
 void NavGopBase::Reset() {
     startPosition_ = TimeLine::kNone;
-    endPosition_ = TimeLine::kNone;
     startUnitPosition_ = TimeLine::kNone;
+    endPosition_ = TimeLine::kNone;
+    firstPictureUnitPosition_ = TimeLine::kNone;
     endUnitPosition_ = TimeLine::kNone;
     firstTime_ = TimeLine::kNone;
     endTime_ = TimeLine::kNone;
@@ -64,8 +65,9 @@ void NavGopBase::Assign(const NavGopBase& other) {
     }
     pictures_.CloneFrom(other.pictures_);
     startPosition_ = other.startPosition_;
-    endPosition_ = other.endPosition_;
     startUnitPosition_ = other.startUnitPosition_;
+    endPosition_ = other.endPosition_;
+    firstPictureUnitPosition_ = other.firstPictureUnitPosition_;
     endUnitPosition_ = other.endUnitPosition_;
     firstTime_ = other.firstTime_;
     endTime_ = other.endTime_;

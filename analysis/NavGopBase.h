@@ -55,12 +55,18 @@ public:
 
     int64_t GetStartPosition() const { return startPosition_; }
     void SetStartPosition(int64_t position) { startPosition_ = position; }
-    int64_t GetEndPosition() const { return endPosition_; }
-    void SetEndPosition(int64_t position) { endPosition_ = position; }
-    // Where the group's first picture unit lies (a packet can start several
-    // groups); none when no unit gave it.
+    // Where the group's first unit itself lies (inside the packet at the
+    // start position, which may still hold the group before's last
+    // pictures); none when unknown.
     int64_t GetStartUnitPosition() const { return startUnitPosition_; }
     void SetStartUnitPosition(int64_t position) { startUnitPosition_ = position; }
+    int64_t GetEndPosition() const { return endPosition_; }
+    void SetEndPosition(int64_t position) { endPosition_ = position; }
+    // Where the group's first picture unit lies: it names the group (a
+    // packet can start several groups, and walks from different units may
+    // take different headers for its first unit); none when unknown.
+    int64_t GetFirstPictureUnitPosition() const { return firstPictureUnitPosition_; }
+    void SetFirstPictureUnitPosition(int64_t position) { firstPictureUnitPosition_ = position; }
     // Where the unit after the group itself lies (inside the packet at the end
     // position, which may still hold the group's last bytes); none when the
     // group runs to the end of the collection.
@@ -120,8 +126,9 @@ private:
 
     PictureGroup<NavPictureBase, KeyOf> pictures_;
     int64_t startPosition_ = TimeLine::kNone;
-    int64_t endPosition_ = TimeLine::kNone;
     int64_t startUnitPosition_ = TimeLine::kNone;
+    int64_t endPosition_ = TimeLine::kNone;
+    int64_t firstPictureUnitPosition_ = TimeLine::kNone;
     int64_t endUnitPosition_ = TimeLine::kNone;
     int64_t firstTime_ = TimeLine::kNone;
     int64_t endTime_ = TimeLine::kNone;

@@ -176,8 +176,8 @@ protected:
 
     static int64_t PesOf(It unit) { return unit->second->packetPosition; }
     // previous (BuildGop's) is a unit of a group before g: in an earlier
-    // packet, or in g's start packet before g's first picture unit (a
-    // program stream's pack can end one group and begin the next).
+    // packet, or in g's start packet before g's first unit (a program
+    // stream's pack can end one group and begin the next).
     bool HasGroupBefore(const G& g, It previous) const {
         if (previous == units_->begin() || g.GetStartPosition() == kNone) {
             return false;
@@ -200,7 +200,8 @@ protected:
         }
         collect(static_cast<const NavCollection&>(group));
         gop.SetStartPosition(first != units_->end() ? PesOf(first) : kNone);
-        gop.SetStartUnitPosition(FirstPictureUnit(first, stop));
+        gop.SetStartUnitPosition(first != units_->end() ? first->first : kNone);
+        gop.SetFirstPictureUnitPosition(FirstPictureUnit(first, stop));
         gop.SetEndPosition(stop != units_->end() ? PesOf(stop) : PesOf(std::prev(units_->end())));
         gop.SetEndUnitPosition(stop != units_->end() ? stop->first : kNone);
     }
@@ -233,23 +234,23 @@ protected:
 
 private:
     void NoteGroup(const G& g, int64_t start) {
-        groupUnit_ = g.GetStartUnitPosition();
+        groupUnit_ = g.GetFirstPictureUnitPosition();
         groupUnitStart_ = start;
     }
     // The first unit of the group starting at start, when known.
     int64_t GroupUnitAt(int64_t start) const { return start == groupUnitStart_ ? groupUnit_ : kNone; }
     // g is the group whose first unit is unit (else which starts at start).
     static bool IsGroup(const G& g, int64_t unit, int64_t start) {
-        return unit != kNone && g.GetStartUnitPosition() != kNone ? g.GetStartUnitPosition() == unit
-                                                                  : g.GetStartPosition() == start;
+        return unit != kNone && g.GetFirstPictureUnitPosition() != kNone ? g.GetFirstPictureUnitPosition() == unit
+                                                                         : g.GetStartPosition() == start;
     }
     // Appends g's pictures in decode order with their coded times, carrying
     // the last known time over a picture without one (from carry).
-    void AppendPictures(const G& g, int64_t& carry);
+    void AppendPictures(const G& g, int64_t& carry, int32_t count = std::numeric_limits<int32_t>::max());
     // A hidden entry for each picture of an earlier group whose header lies
-    // in g's start packet before g's first picture unit (a program
-    // stream's pack can hold both groups): reading from that packet, the
-    // video gate takes a list time for each before g's own pictures.
+    // in g's start packet before g's first unit (a program stream's pack
+    // can hold both groups): reading from that packet, the video gate
+    // takes a list time for each before g's own pictures.
     void AppendShared(const G& g);
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
@@ -620,9 +621,9 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByPosition(It& x) {
 }
 
 template <class G>
-void NavScanerCalculatorVideoBase<G>::AppendPictures(const G& g, int64_t& carry) {
+void NavScanerCalculatorVideoBase<G>::AppendPictures(const G& g, int64_t& carry, int32_t count) {
     auto& list = Result().seekPositions;
-    for (int32_t i = 0; i < g.GetPictureCount(); ++i) {
+    for (int32_t i = 0; i < std::min(count, g.GetPictureCount()); ++i) {
         const NavPictureBase* q = g.GetPicture(i);
         if (q->codedTime != kNone) {
             carry = q->codedTime;
@@ -728,11 +729,11 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildGopBefore(int64_t position, int64_
     if (r != S_OK) {
         return r;
     }
-    if (gop.GetStartUnitPosition() == kNone && gop.GetStartPosition() == kNone) {
+    if (gop.GetFirstPictureUnitPosition() == kNone && gop.GetStartPosition() == kNone) {
         return E_FAIL;
     }
-    const It first = gop.GetStartUnitPosition() != kNone ? units_->find(gop.GetStartUnitPosition())
-                                                         : units_->lower_bound(gop.GetStartPosition());
+    const It first = gop.GetFirstPictureUnitPosition() != kNone ? units_->find(gop.GetFirstPictureUnitPosition())
+                                                                : units_->lower_bound(gop.GetStartPosition());
     It from = units_->end();
     for (It c = first; c != units_->end() && c != units_->begin();) {
         if (c->second->contiguous == 0) {
@@ -840,7 +841,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::StepToNextGop() {
             // cannot grow any further (zero durations, a rate that is no
             // number).
             const int64_t here = g.GetStartPosition();
-            const int64_t hereUnit = g.GetStartUnitPosition();
+            const int64_t hereUnit = g.GetFirstPictureUnitPosition();
             g.Reset();
             const It from = previous;
             if ((r = Build(from, g, previous, next)) != S_OK) {
@@ -944,19 +945,21 @@ HRESULT NavScanerCalculatorVideoBase<G>::BuildStepListWithNext(G& g, G& gn) {
     // The pictures of gn read again (those that need g, and what they
     // refer to) follow g's in display order; the times they had in the
     // step before have been played already.
-    gn.SetCodedTimes(gn.GetMinKey(), stepClock_);
-    carry = 0;
-    AppendPictures(gn, carry);
-    result.startPosition = g.GetStartPosition();
-    result.groupStartPosition = g.GetStartPosition();
-    NoteGroup(g, result.groupStartPosition);
-    result.endPosition = StepEnd(g);
     int32_t k = 0;
     for (int32_t i = 0; i < gn.GetPictureCount(); ++i) {
         if (gn.DependsOnPreviousGop(*gn.GetPicture(i))) {
             k = i;
         }
     }
+    // Only those are listed: a program stream pack read for the last of
+    // them may hold the pictures after it, which then pass untimed.
+    gn.SetCodedTimes(gn.GetMinKey(), stepClock_);
+    carry = 0;
+    AppendPictures(gn, carry, k + 1);
+    result.startPosition = g.GetStartPosition();
+    result.groupStartPosition = g.GetStartPosition();
+    NoteGroup(g, result.groupStartPosition);
+    result.endPosition = StepEnd(g);
     if (const NavPictureBase* after = gn.GetPicture(k + 1)) {
         result.endPosition = after->startPosition;
     }

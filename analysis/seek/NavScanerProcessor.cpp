@@ -139,8 +139,10 @@ HRESULT NavScanerProcessor::ScanVideoStreams() {
     Streams all;
     root_->GetStreams(all);
     Streams streams;
+    // Video by its PES stream_id, or a video record without one (a bare
+    // elementary stream).
     for (SRStream* s : all) {
-        if (s->streamId.IsVideo() && CalculatorOf(s) != nullptr) streams.push_back(s);
+        if ((s->streamId.IsVideo() || s->IsVideo()) && CalculatorOf(s) != nullptr) streams.push_back(s);
     }
     Subscribe(streams);
     // A calculator with a previous result steps from it; one without

@@ -301,16 +301,23 @@ TEST_P(SeekGraphStop, EndsWithThePictureHoldingTheStop) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphStop, ::testing::Values("mpeg2_mp2_30s.ts", "h264_aac_30s.ts"));
 
-// The reverse steps of a run: the samples of each step, split where the
-// file position drops (within a step the samples come in file order).
+// The reverse steps of a run: the samples of each step, split where a
+// segment begins (each step starts one) or the file position drops (within
+// a step the samples come in file order; a bare stream's samples all carry
+// their step's start, which a replay of the first group repeats).
 std::vector<std::vector<Host::SampleRecord>> Steps(const DmxGraph::PinResult& pin) {
     std::vector<std::vector<Host::SampleRecord>> out;
     std::optional<LONGLONG> previous;
-    for (const Host::SampleRecord& r : pin.record.samples) {
+    bool segment = false;
+    for (const Host::PinEvent& e : pin.record.events) {
+        if (e.kind == Host::PinEvent::Kind::NewSegment) segment = true;
+        if (e.kind != Host::PinEvent::Kind::Sample || e.sample >= pin.record.samples.size()) continue;
+        const Host::SampleRecord& r = pin.record.samples[e.sample];
         if (!r.mediaTimeValid) continue;
-        if (!previous || r.mediaStart < *previous) out.emplace_back();
+        if (!previous || r.mediaStart < *previous || segment) out.emplace_back();
         out.back().push_back(r);
         previous = r.mediaStart;
+        segment = false;
     }
     return out;
 }
@@ -430,7 +437,18 @@ std::string Describe(const std::vector<int64_t>& times) {
 struct ReverseCase {
     const char* name;
     double rate;
+    // A bare stream: ffprobe lists its frames in display order, many
+    // without a time; each is timed by its place (25 per second).
+    bool bare = false;
 };
+
+std::vector<Frame> FramesOf(const ReverseCase& c) {
+    std::vector<Frame> frames = ReadFrames(c.name);
+    if (c.bare) {
+        for (size_t i = 0; i < frames.size(); ++i) frames[i].pts = static_cast<int64_t>(i) * 3600;
+    }
+    return frames;
+}
 
 void PrintTo(const ReverseCase& c, std::ostream* os) { *os << c.name << " at " << c.rate; }
 
@@ -441,9 +459,9 @@ class SeekGraphReverse : public ::testing::TestWithParam<ReverseCase> {};
 // their packets, with their times; then the run ends.
 TEST_P(SeekGraphReverse, PlaysTheGroupsBackwardsWithTimesRunningOn) {
     const ReverseCase c = GetParam();
-    const std::vector<Group> groups = Groups(ReadFrames(c.name));
+    const std::vector<Group> groups = Groups(FramesOf(c));
     ASSERT_GT(groups.size(), 12u);
-    const int64_t target = BaseTime(c.name) + 5 * 90000;
+    const int64_t target = (c.bare ? 0 : BaseTime(c.name)) + 5 * 90000;
     const std::vector<Step> expected = ReverseOracle(groups, target, c.rate);
 
     const DmxGraph::Result result = Play(c.name, 5 * kSecond, std::nullopt, c.rate);
@@ -467,15 +485,16 @@ TEST_P(SeekGraphReverse, PlaysTheGroupsBackwardsWithTimesRunningOn) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphReverse,
                          ::testing::Values(ReverseCase{"mpeg2_mp2_30s.ts", -1.0}, ReverseCase{"mpeg2_mp2_30s.ts", -8.0},
-                                           ReverseCase{"h264_aac_30s.ts", -1.0}, ReverseCase{"h264_aac_30s.ts", -8.0}));
+                                           ReverseCase{"h264_aac_30s.ts", -1.0}, ReverseCase{"h264_aac_30s.ts", -8.0},
+                                           ReverseCase{"mpeg2_timecode_10s.m2v", -1.0, true},
+                                           ReverseCase{"mpeg2_timecode_10s.m2v", -8.0, true}));
 
 // The program stream holds the transport stream's elementary streams:
 // played backwards from 5 s it gives as many steps, each starting before
-// the one before it, the first group twice at the end, and where both have
-// a picture it carries the same time (ffprobe gives no usable picture
-// positions there). The first step and every step at -8 are the TS's
-// exactly; how far a step that reads on into the next group reads is left
-// out (it ends at a pack, and a pack holds pictures of both groups).
+// the one before it, the first group twice at the end, and each step's
+// timed pictures are the TS's with the same times (ffprobe gives no usable
+// picture positions there): at -1 also where a step reads on into the next
+// group's pack, whose pictures after the re-read ones pass untimed.
 TEST(SeekGraphReverseProgramStream, StepsCarryTheTransportStreamsTimes) {
     for (const double rate : {-1.0, -8.0}) {
         SCOPED_TRACE(rate);
@@ -491,17 +510,9 @@ TEST(SeekGraphReverseProgramStream, StepsCarryTheTransportStreamsTimes) {
         ASSERT_EQ(steps.size(), expected.size());
         for (size_t j = 0; j < steps.size(); ++j) {
             SCOPED_TRACE(testing::Message() << "step " << j);
-            const size_t n = std::min(steps[j].times.size(), expected[j].times.size());
-            ASSERT_GT(n, 0u);
-            EXPECT_TRUE(std::equal(steps[j].times.begin(), steps[j].times.begin() + static_cast<ptrdiff_t>(n),
-                                   expected[j].times.begin()))
+            ASSERT_FALSE(steps[j].times.empty());
+            EXPECT_EQ(steps[j].times, expected[j].times)
                 << "got" << Describe(steps[j].times) << "\nwanted" << Describe(expected[j].times);
-            if (rate < -3.5 || j == 0) {
-                // The whole group, read up to the next one's first header (in
-                // the pack that also holds this group's last pictures); at -8
-                // one picture, nothing after it with the stream's own time.
-                EXPECT_EQ(steps[j].times, expected[j].times);
-            }
             if (j > 0 && j + 1 < steps.size()) {
                 EXPECT_LT(steps[j].start, steps[j - 1].start);
             }

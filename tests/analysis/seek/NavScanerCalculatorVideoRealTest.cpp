@@ -227,18 +227,19 @@ protected:
             EXPECT_EQ(r.groupStartPosition, o.GroupStart(k));
             std::vector<std::pair<int64_t, int64_t>> list = Timed(o, k, clock);
             // After the first step, a group followed by an open one is
-            // listed with it, read up to that one's first picture after its
-            // leading B pictures, which are shown after this group's.
+            // listed with that one's pictures up to its last leading B
+            // picture (shown after this group's), read up to the picture
+            // after them.
             bool withNext = false;
             for (int i : k + 1 < n ? o.groups[k + 1] : std::vector<int>{}) withNext = withNext || o.NeedsPrevious(i);
             withNext = withNext && k != n - 1;
             if (withNext) {
-                const auto next = Timed(o, k + 1, clock + Duration(o, k));
-                list.insert(list.end(), next.begin(), next.end());
                 int after = o.groups[k + 1].front() + 1;
                 for (int i : o.groups[k + 1]) {
                     if (o.NeedsPrevious(i)) after = i + 1;
                 }
+                const auto next = Timed(o, k + 1, clock + Duration(o, k));
+                list.insert(list.end(), next.begin(), next.begin() + (after - o.groups[k + 1].front()));
                 EXPECT_EQ(r.endPosition, o.decode[after].pos);
             } else if (k + 1 < n) {
                 EXPECT_EQ(r.endPosition, o.GroupStart(k + 1));

@@ -175,12 +175,7 @@ public:
         } else {
             gop.SetStartPosition(first->second->packetPosition);
         }
-        for (It it = first; it != stop; ++it) {
-            if (DMX::IsNavPictureKind(it->second->kind)) {
-                gop.SetStartUnitPosition(it->first);
-                break;
-            }
-        }
+        gop.SetStartUnitPosition(first->first);
         gop.SetEndPosition(stop != units.end() ? stop->second->packetPosition : std::prev(units.end())->second->packetPosition);
         return S_OK;
     }
