@@ -1,6 +1,7 @@
 #include "tests/support/ProgramPictures.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace TestData {
 

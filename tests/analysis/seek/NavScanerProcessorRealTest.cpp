@@ -8,7 +8,6 @@
 #include "tests/analysis/seek/PesScan.h"
 #include "tests/analysis/seek/ScanSource.h"
 #include "tests/analysis/seek/VideoSeek.h"
-#include "tests/support/ProgramPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -173,10 +172,8 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
     // past the end surely lies in the last group.
     const int64_t beyond = source.Multiplex() ? 0 : 100'000'000;
     ASSERT_EQ(source.Seek(source.AtTime(o.decode[o.DisplayOrder(n - 1).back()].pts + beyond)), S_OK);
-    // In a program stream a step back from a group shorter than the step's
-    // backward window lands one group too early (mpeg2_mp2_30s.vob's group
-    // 38): there each step must start before the last.
-    const bool exact = o.positionsKnown && !TestData::IsProgramStream(TestData::ReadFile(c.name));
+    // Where every group start is known (a program stream's from the
+    // walker's placed pictures) each step starts exactly at its group.
     const auto groupStart = [&](int k) {
         if (!o.positionsKnown) return kNone;
         return k == 0 && FirstAtZero(c) ? 0 : o.GroupStart(k);
@@ -185,7 +182,7 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
         EXPECT_EQ(r.groupStartPosition, groupStart(n - 1));
     }
     int64_t before = r.groupStartPosition;
-    if (exact) {
+    if (o.positionsKnown) {
         for (int k = n - 2; k >= 0; --k) {
             SCOPED_TRACE("step to group " + std::to_string(k));
             ASSERT_EQ(source.Step(), S_OK);
