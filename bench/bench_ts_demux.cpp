@@ -6,6 +6,11 @@
 // detection completes, the detected streams built, the loop reset, then the
 // whole source pumped 64 KiB at a time through the transport stream, its PID
 // streams, their PES streams and the embedded MPEG video and audio parsers.
+//
+// On a shared virtual machine the time of a pass swings by up to 1.7x, for
+// seconds at a time, with what else runs on the host core under the guest's
+// CPU (the same buffers, in the same process, run fast and slow in turn):
+// compare alternating runs, never a single one.
 
 #include "bench/CountingAllocator.h"
 #include "bench/PumpedFeed.h"

@@ -4,7 +4,7 @@
 
 namespace SPL {
 
-BufferBlocked::BufferBlocked(uint32_t capacity) : BufferSequential(capacity) {}
+BufferBlocked::BufferBlocked(uint32_t capacity) : BufferSequential(capacity) { blocks_.reserve(kReservedBlocks); }
 
 BufferBlocked::~BufferBlocked() = default;
 

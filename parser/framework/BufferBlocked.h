@@ -5,6 +5,7 @@
 
 #include "parser/framework/BufferSequential.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,11 @@ public:
         uint64_t position = 0;  // stream position of the block's first unread byte
         int32_t length = 0;     // its unread bytes
     };
+
+    // Room for this many blocks is reserved at construction: a kept tail
+    // and the pieces joined behind it rarely need more, so appending does
+    // not allocate in the steady state (Clear keeps the room).
+    static constexpr size_t kReservedBlocks = 4;
 
     explicit BufferBlocked(uint32_t capacity);
     ~BufferBlocked() override;

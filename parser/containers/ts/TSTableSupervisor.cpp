@@ -60,7 +60,7 @@ bool TSTableSupervisor::IsSpecialSectionPID(uint16_t pid) {
     if (!currentPAT.IsValid()) {
         return false;
     }
-    return pid < kSectionPIDBits ? sectionPIDBits.test(pid) : sectionPIDs.count(pid) != 0;
+    return pid < kSectionPIDBits && sectionPIDBits.test(pid);
 }
 
 bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& data, uint32_t& size,
@@ -83,11 +83,11 @@ bool TSTableSupervisor::ProcessPacket(const PacketEvent& event, const uint8_t*& 
 
     uint32_t kind = kKindPAT;
     if (pid != kPATPID) {
-        const auto it = sectionPIDs.find(pid);
-        if (it == sectionPIDs.end()) {
+        const SectionPID* record = FindSectionPID(pid);
+        if (record == nullptr) {
             return false;
         }
-        kind = it->second.kind;
+        kind = record->kind;
     }
     if (kind == SectionKind_Network) {
         return true;
@@ -189,7 +189,7 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPMT(uint16_t pid, const uint8_t* d
     Fed fed;
     auto it = pmtAccumulators.find(pid);
     if (start) {
-        repeatChecks.erase(pid);
+        EndRepeatCheck(pid);
         // The same section again: announced without being parsed. Only a
         // held section that is whole and valid and of the same program
         // counts, for PMTs of several programs may share the PID; and only
@@ -205,7 +205,7 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPMT(uint16_t pid, const uint8_t* d
                     fed.taken = present;
                     if (present < s.totalSize) {
                         // The rest is compared as it comes.
-                        repeatChecks[pid] = present;
+                        StartRepeatCheck(pid, present);
                         return fed;
                     }
                     OnPMT(held);
@@ -219,10 +219,10 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPMT(uint16_t pid, const uint8_t* d
         }
     } else if (it == pmtAccumulators.end()) {
         return fed;
-    } else if (const auto check = repeatChecks.find(pid); check != repeatChecks.end()) {
-        if (ContinueRepeat(*it->second, check->second, data, size, fed)) {
-            if (check->second == it->second->GetAccumulatedSize()) {
-                repeatChecks.erase(check);
+    } else if (uint32_t* matched = FindRepeatCheck(pid)) {
+        if (ContinueRepeat(*it->second, *matched, data, size, fed)) {
+            if (*matched == it->second->GetAccumulatedSize()) {
+                EndRepeatCheck(pid);
                 OnPMT(*it->second);
                 fed.delivered = true;
             }
@@ -230,8 +230,8 @@ TSTableSupervisor::Fed TSTableSupervisor::FeedPMT(uint16_t pid, const uint8_t* d
         }
         // The repetition differs from here on: the section goes on from the
         // bytes that matched, as a new one.
-        it->second->KeepFirstBytes(check->second);
-        repeatChecks.erase(check);
+        it->second->KeepFirstBytes(*matched);
+        EndRepeatCheck(pid);
     } else if (HasNothingToContinue(*it->second)) {
         return fed;
     }
@@ -288,7 +288,7 @@ void TSTableSupervisor::DropPartialSections(uint16_t pid, uint32_t kind) {
             scratchPAT.DropPartialSection();
             break;
         case SectionKind_PMT: {
-            repeatChecks.erase(pid);
+            EndRepeatCheck(pid);
             const auto it = pmtAccumulators.find(pid);
             if (it != pmtAccumulators.end()) {
                 it->second->DropPartialSection();
@@ -311,9 +311,11 @@ void TSTableSupervisor::OnPAT(TSTablePAT& pat) {
 }
 
 void TSTableSupervisor::OnPMT(TSTablePMT& pmt) {
-    const auto counted = sectionPIDs.find(pmt.GetPMTPID());
-    if (counted != sectionPIDs.end()) {
-        ++counted->second.pmtCount;
+    const uint16_t pmtPID = pmt.GetPMTPID();
+    if (FindSectionPID(pmtPID) != nullptr) {
+        SectionPID& counted = sectionPIDs[pmtPID];
+        ++counted.pmtCount;
+        largestPMTCount = std::max(largestPMTCount, counted.pmtCount);
     }
     std::unique_ptr<TSTablePMT>& held = programMap[pmt.GetProgramNumber()];
     if (held != nullptr) {
@@ -360,17 +362,19 @@ void TSTableSupervisor::RegisterSectionPIDs(const TSTablePMT& pmt) {
 }
 
 void TSTableSupervisor::Reset() {
-    sectionPIDs.clear();
     sectionPIDBits.reset();
+    largestPMTCount = 0;
     // What follows need not continue what came before.
-    repeatChecks.clear();
+    repeatChecked.reset();
 }
 
 void TSTableSupervisor::AddSectionPID(uint16_t pid, SectionPID record) {
-    sectionPIDs.try_emplace(pid, record);
-    if (pid < kSectionPIDBits) {
-        sectionPIDBits.set(pid);
+    if (pid >= kSectionPIDBits || sectionPIDBits.test(pid)) {
+        return;
     }
+    sectionPIDs[pid] = record;
+    sectionPIDBits.set(pid);
+    largestPMTCount = std::max(largestPMTCount, record.pmtCount);
 }
 
 const SPL_MPEG4::MPEG4DescriptorSLConfig* TSTableSupervisor::FindSectionSLConfig(uint16_t pid) const {
@@ -411,17 +415,27 @@ const TSTablePMT* TSTableSupervisor::FindProgramPMT(uint16_t programNumber) cons
     return it != programMap.end() ? it->second.get() : nullptr;
 }
 
-const TSTableSupervisor::SectionPID* TSTableSupervisor::FindSectionPID(uint16_t pid) const {
-    const auto it = sectionPIDs.find(pid);
-    return it != sectionPIDs.end() ? &it->second : nullptr;
+void TSTableSupervisor::StartRepeatCheck(uint16_t pid, uint32_t matched) {
+    if (pid < kSectionPIDBits) {
+        repeatMatched[pid] = matched;
+        repeatChecked.set(pid);
+    }
 }
 
-uint32_t TSTableSupervisor::GetLargestPMTCount() const {
-    uint32_t largest = 0;
-    for (const auto& [pid, record] : sectionPIDs) {
-        largest = std::max(largest, record.pmtCount);
-    }
-    return largest;
+uint32_t* TSTableSupervisor::FindRepeatCheck(uint16_t pid) {
+    return pid < kSectionPIDBits && repeatChecked.test(pid) ? &repeatMatched[pid] : nullptr;
 }
+
+void TSTableSupervisor::EndRepeatCheck(uint16_t pid) {
+    if (pid < kSectionPIDBits) {
+        repeatChecked.reset(pid);
+    }
+}
+
+const TSTableSupervisor::SectionPID* TSTableSupervisor::FindSectionPID(uint16_t pid) const {
+    return pid < kSectionPIDBits && sectionPIDBits.test(pid) ? &sectionPIDs[pid] : nullptr;
+}
+
+uint32_t TSTableSupervisor::GetLargestPMTCount() const { return largestPMTCount; }
 
 }  // namespace SPL_TS

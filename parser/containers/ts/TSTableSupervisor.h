@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "parser/containers/mpeg4/MPEG4DescriptorIOD.h"
 #include "parser/containers/ts/TSPacketHdr.h"
@@ -133,6 +134,11 @@ private:
     // matched on; when equal, advances matched and sets fed.taken.
     static bool ContinueRepeat(const TSTablePMT& held, uint32_t& matched, const uint8_t* data, uint32_t size,
                                Fed& fed);
+    // The repetition of the held PMT being compared on pid: started with the
+    // bytes matched in the first packet, found (null when none), ended.
+    void StartRepeatCheck(uint16_t pid, uint32_t matched);
+    uint32_t* FindRepeatCheck(uint16_t pid);
+    void EndRepeatCheck(uint16_t pid);
     // Forgets the sections of the PID still being accumulated.
     void DropPartialSections(uint16_t pid, uint32_t kind);
     // The SL configuration of the 14496 section stream on pid: that of the
@@ -141,6 +147,7 @@ private:
     const SPL_MPEG4::MPEG4DescriptorSLConfig* FindSectionSLConfig(uint16_t pid) const;
     void RegisterSectionPIDs(const TSTablePMT& pmt);
     // Enters the PID in the section PIDs (a record already there stays).
+    // A PID has 13 bits: a larger value is no PID and is not entered.
     void AddSectionPID(uint16_t pid, SectionPID record);
     // IsSectionPID of PID 0, the fixed PMT PIDs and PIDs above them, or of
     // any PID while no PAT is known.
@@ -151,14 +158,20 @@ private:
     TSTablePAT currentPAT;
     std::map<uint16_t, std::unique_ptr<TSTablePMT>> pmtAccumulators;
     std::map<uint16_t, std::unique_ptr<TSTablePMT>> programMap;
-    // PIDs whose held PMT is being repeated across packets: the bytes
-    // compared equal so far.
-    std::map<uint16_t, uint32_t> repeatChecks;
+    // PIDs whose held PMT is being repeated across packets (bit set): the
+    // bytes compared equal so far. Per PID from construction, as the section
+    // PID records, so that a repetition allocates nothing.
+    std::vector<uint32_t> repeatMatched = std::vector<uint32_t>(kSectionPIDBits);
+    std::bitset<kSectionPIDBits> repeatChecked;
     TSSection14496 section14496;
     SPL_MPEG4::MPEG4DescriptorIOD iod;
-    std::map<uint16_t, SectionPID> sectionPIDs;
-    // The 13-bit keys of sectionPIDs, tested on every packet.
+    // One record per PID, held from construction so that registering PIDs
+    // again after a Reset allocates nothing; a record counts only while its
+    // bit in sectionPIDBits is set (tested on every packet).
+    std::vector<SectionPID> sectionPIDs = std::vector<SectionPID>(kSectionPIDBits);
     std::bitset<kSectionPIDBits> sectionPIDBits;
+    // The largest pmtCount of a registered record.
+    uint32_t largestPMTCount = 0;
     TSTablePAT scratchPAT;
     // The SL configuration of the 14496 sections of the packet being fed.
     const SPL_MPEG4::MPEG4DescriptorSLConfig* currentSLConfig = nullptr;

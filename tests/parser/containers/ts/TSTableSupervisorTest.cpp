@@ -372,8 +372,10 @@ TEST(TSTableSupervisorTest, ResetForgetsSectionPIDsUntilTheNextPAT) {
     const std::vector<Bytes> pmt = TSTest::PacketizeSection(kPMTPID, PMT(1, 2), counter);
     FeedAll(f.s, pmt);
     ASSERT_EQ(f.s.pmts.size(), 1u);
+    EXPECT_EQ(f.s.GetLargestPMTCount(), 1u);
     f.s.Reset();
     EXPECT_EQ(f.s.FindSectionPID(kPMTPID), nullptr);
+    EXPECT_EQ(f.s.GetLargestPMTCount(), 0u);
     EXPECT_FALSE(f.s.Feed(pmt[0]));
     EXPECT_EQ(f.s.pmts.size(), 1u);
     // What was known stays.
@@ -383,10 +385,13 @@ TEST(TSTableSupervisorTest, ResetForgetsSectionPIDsUntilTheNextPAT) {
     FeedAll(f.s, TSTest::PacketizeSection(0x1FC8, PMT(9, 1), counter));
     EXPECT_EQ(f.s.pmts.size(), 2u);
 
+    // Registered again, a PID counts its PMTs from zero.
     FeedAll(f.s, PAT({{1, kPMTPID}}));
+    EXPECT_EQ(f.s.FindSectionPID(kPMTPID)->pmtCount, 0u);
     FeedAll(f.s, pmt);
     EXPECT_EQ(f.s.pmts.size(), 3u);
     EXPECT_EQ(f.s.FindSectionPID(kPMTPID)->pmtCount, 1u);
+    EXPECT_EQ(f.s.GetLargestPMTCount(), 1u);
 }
 
 TEST(TSTableSupervisorTest, PointerPastThePayloadDropsThePacket) {
