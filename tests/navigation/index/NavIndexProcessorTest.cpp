@@ -54,6 +54,16 @@ std::vector<UnitEntry> AudioFrames() {
     return entries;
 }
 
+// Audio frames of 0.6 F, four to a packet from position 500, packets 1000
+// bytes apart.
+std::vector<UnitEntry> PacketedAudio() {
+    std::vector<UnitEntry> entries;
+    for (uint32_t k = 0; k < 30; ++k) {
+        entries.emplace_back(int64_t{k} * 240000, kNone, k, 500 + int64_t{k / 4} * 1000);
+    }
+    return entries;
+}
+
 const SPL::StreamIdentifier kVideo = RegistryTest::PesId(0, 0xE0);
 const SPL::StreamIdentifier kAudio = RegistryTest::PesId(0, 0xC0);
 
@@ -218,11 +228,7 @@ TEST(NavIndexProcessorTest, AudioPacketStartsAtItsFirstFramesTime) {
     RegistryTest::TestOwner owner;
     SRRoot root(&owner);
     root.AddStream(new DMX::SRStreamAudio(kAudio, 0));
-    std::vector<UnitEntry> frames;
-    for (uint32_t k = 0; k < 30; ++k) {
-        frames.emplace_back(int64_t{k} * 240000, kNone, k, 500 + int64_t{k / 4} * 1000);
-    }
-    root.FindStream(kAudio)->GetIndexStream()->SetEntries(frames);
+    root.FindStream(kAudio)->GetIndexStream()->SetEntries(PacketedAudio());
     NavIndexProcessor processor(&root);
     struct Case {
         int64_t target;
@@ -254,11 +260,7 @@ TEST(NavIndexProcessorTest, AudioStopEndsBeforeThePacketAfterTheStopFrame) {
     RegistryTest::TestOwner owner;
     SRRoot root(&owner);
     root.AddStream(new DMX::SRStreamAudio(kAudio, 0));
-    std::vector<UnitEntry> frames;
-    for (uint32_t k = 0; k < 30; ++k) {
-        frames.emplace_back(int64_t{k} * 240000, kNone, k, 500 + int64_t{k / 4} * 1000);
-    }
-    root.FindStream(kAudio)->GetIndexStream()->SetEntries(frames);
+    root.FindStream(kAudio)->GetIndexStream()->SetEntries(PacketedAudio());
     NavIndexProcessor processor(&root);
     struct Case {
         int64_t stop;
