@@ -78,10 +78,12 @@ protected:
     void OnSample(IMediaSample* sample) override {
         BYTE* data = nullptr;
         const LONG length = sample->GetActualDataLength();
-        if (FAILED(sample->GetPointer(&data)) || data == nullptr || length <= 0 || tally_->input->IndexOf(data) < 0 ||
-            tally_->input->IndexOf(data + length - 1) < 0) {
+        const bool viewed = SUCCEEDED(sample->GetPointer(&data)) && data != nullptr && length > 0;
+        const int32_t first = viewed ? tally_->input->IndexOf(data) : -1;
+        const int32_t last = first >= 0 ? tally_->input->IndexOf(data + length - 1) : -1;
+        if (last < 0) {
             ++tally_->outside;
-        } else if (tally_->input->IndexOf(data) != tally_->input->IndexOf(data + length - 1)) {
+        } else if (first != last) {
             ++tally_->spanning;
         }
         ++tally_->samples;

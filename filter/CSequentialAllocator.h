@@ -62,6 +62,19 @@ public:
         const int32_t index = IndexOf(address);
         return index < 0 ? nullptr : samples_[static_cast<size_t>(index)];
     }
+    // The sample of the buffer holding data's first byte when [data, data +
+    // size) lies wholly inside the block (it may run on into the following
+    // buffers), else null; not referenced. Asked for every delivered sample.
+    CMediaSample* SampleHolding(const BYTE* data, uint32_t size) const {
+        const int32_t index = size != 0 ? IndexOf(data) : -1;
+        if (index < 0) {
+            return nullptr;
+        }
+        // Compared as addresses, so a size running past the block is never
+        // turned into a pointer.
+        const uintptr_t left = reinterpret_cast<uintptr_t>(BlockEnd()) - reinterpret_cast<uintptr_t>(data);
+        return static_cast<uintptr_t>(size) - 1 < left ? samples_[static_cast<size_t>(index)] : nullptr;
+    }
     // The sample of a buffer number that IndexOf gave (not referenced).
     CMediaSample* SampleAtIndex(int32_t index) const { return samples_[static_cast<size_t>(index)]; }
     // Adds a received sample to the run: S_FALSE for an empty sample (not

@@ -153,7 +153,7 @@ public:
     InputBufferLookup* GetInputBuffers() override { return this; }
     bool GetFrameDuration(const SPL::StreamIdentifier& identifier, uint32_t* duration) override;
     HRESULT QuerySeeking(REFIID riid, void** object) override;
-    IMediaSample* SampleHolding(const uint8_t* data, uint32_t size) override;
+    CMediaSample* SampleHolding(const uint8_t* data, uint32_t size) override;
 
     bool IsStreamParser() const { return variant_ != 0; }
     CCritSec* FilterLock() { return &filterLock_; }

@@ -1,18 +1,17 @@
 // What the output pins ask of the filter.
 
 #include "filter/DemuxerFilter.h"
-#include "filter/SequentialBufferLookup.h"
 #include "navigation/SRStream.h"
 
 namespace DMX {
 
 const EConfig* DemuxerFilter::GetSettings() { return GetConfig(); }
 
-IMediaSample* DemuxerFilter::SampleHolding(const uint8_t* data, uint32_t size) {
+CMediaSample* DemuxerFilter::SampleHolding(const uint8_t* data, uint32_t size) {
     // The input pin's allocator of the current connection; output pins
     // exist only while it is connected.
     CSequentialAllocator* allocator = input_ ? input_->SequentialAllocator() : nullptr;
-    return SequentialBufferLookup(allocator).SampleHolding(data, size);
+    return allocator != nullptr ? allocator->SampleHolding(data, size) : nullptr;
 }
 
 bool DemuxerFilter::GetFrameDuration(const SPL::StreamIdentifier& identifier, uint32_t* duration) {

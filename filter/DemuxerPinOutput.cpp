@@ -39,6 +39,7 @@ DemuxerPinOutput::DemuxerPinOutput(CBaseFilter* filter, CCritSec* lock, HRESULT*
 
 DemuxerPinOutput::~DemuxerPinOutput() {
     DropBatch();
+    EndBurst();
     queue_.reset();
     delete pendingType_.exchange(nullptr);
 }
@@ -214,6 +215,12 @@ HRESULT DemuxerPinOutput::Active() {
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+    // A full batch, the gate's held sample and the one being made: made
+    // now, or the pool grows during playback each time a burst of this
+    // stream's samples is longer than any before.
+    if (subAllocator_ != nullptr && FAILED(subAllocator_->Reserve(static_cast<int>(kSendBatch) + 2))) {
+        return E_OUTOFMEMORY;
+    }
     flushing_ = false;
     return S_OK;
 }
@@ -222,12 +229,13 @@ HRESULT DemuxerPinOutput::Inactive() {
     ResetGate();
     const HRESULT hr = IsConnected() ? CDynamicOutputPin::Inactive() : S_OK;
     DropBatch();
-    inBurst_ = false;
+    EndBurst();
     queue_.reset();  // its worker ends after what it holds is released
     return hr;
 }
 
 HRESULT DemuxerPinOutput::BreakConnect() {
+    EndBurst();
     subAllocator_ = nullptr;
     return CDynamicOutputPin::BreakConnect();
 }
@@ -345,9 +353,16 @@ void DemuxerPinOutput::DropBatch() {
     batch_.clear();
 }
 
+void DemuxerPinOutput::EndBurst() {
+    inBurst_ = false;
+    if (subAllocator_ != nullptr) {
+        subAllocator_->EndBurst();
+    }
+}
+
 void DemuxerPinOutput::SendAnyway() {
     SendBatch();
-    inBurst_ = false;
+    EndBurst();
     if (IsConnected() && queue_) {
         queue_->SendAnyway();
     }
@@ -358,6 +373,9 @@ void DemuxerPinOutput::DeferWake() {
         inBurst_ = true;
         // Read once per burst: the settings' lock is taken per read.
         burstUsesPts_ = UsesPtsAsMediaTime();
+        if (subAllocator_ != nullptr) {
+            subAllocator_->BeginBurst();
+        }
         queue_->DeferWake();
     }
 }

@@ -155,6 +155,9 @@ private:
     // first sample); returns the queue's answer.
     HRESULT SendBatch();
     void DropBatch();
+    // The burst's end on the pin's side: the sub-allocator gives back its
+    // unused reference blocks.
+    void EndBurst();
     bool UsesPtsAsMediaTime();
 
     OutputPinHost* const host_;

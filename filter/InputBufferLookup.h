@@ -16,7 +16,7 @@ public:
     // otherwise. No reference is added. A range may run on into the
     // following buffers: the input allocator hands buffers out in order, so
     // the held first buffer keeps the later ones from being refilled.
-    virtual IMediaSample* SampleHolding(const uint8_t* data, uint32_t size) = 0;
+    virtual CMediaSample* SampleHolding(const uint8_t* data, uint32_t size) = 0;
 
 protected:
     ~InputBufferLookup() = default;

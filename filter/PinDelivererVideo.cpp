@@ -45,14 +45,6 @@ size_t PinDelivererVideo::SeekPositionCount() {
     return positions_.size();
 }
 
-bool PinDelivererVideo::SetRateAndIsHolding(double rate) {
-    if (rate_.load(std::memory_order_relaxed) != rate) {
-        CAutoLock lock(&gateLock_);
-        rate_ = rate;
-    }
-    return searching_.load(std::memory_order_acquire);
-}
-
 void PinDelivererVideo::SetRate(double rate) {
     CAutoLock lock(&gateLock_);
     rate_ = rate;

@@ -46,7 +46,12 @@ public:
     bool IsHolding();
     // SetRate and IsHolding, without a lock unless the rate changed: the
     // pin asks this per sample.
-    bool SetRateAndIsHolding(double rate);
+    bool SetRateAndIsHolding(double rate) {
+        if (rate_.load(std::memory_order_relaxed) != rate) {
+            SetRate(rate);
+        }
+        return searching_.load(std::memory_order_acquire);
+    }
 
     // For tests: the entries not yet used.
     size_t SeekPositionCount();

@@ -64,7 +64,10 @@ void RecordDelivery::Deliver(DemuxerPinOutput* pin, const DeliveryRecord& record
     DeliveryRecord copy = record;
     const DeliveryWindow window = pin->GetDeliveryWindow();
     double rate = rate_.load();
-    if (!CutToWindow(&copy, window, rate)) {
+    // Playing forwards from the start, nothing is cut.
+    const bool cuts = window.startPosition != DeliveryWindow::kNone ||
+                      (rate < 0 && window.endPosition != DeliveryWindow::kNone);
+    if (cuts && !CutToWindow(&copy, window, rate)) {
         return;
     }
     const bool reverse = rate < 0;

@@ -13,7 +13,9 @@ public:
     // allocator: not owned; it outlives the pins' use of it.
     explicit SequentialBufferLookup(CSequentialAllocator* allocator) : allocator_(allocator) {}
 
-    IMediaSample* SampleHolding(const uint8_t* data, uint32_t size) override;
+    CMediaSample* SampleHolding(const uint8_t* data, uint32_t size) override {
+        return allocator_ != nullptr ? allocator_->SampleHolding(data, size) : nullptr;
+    }
 
 private:
     CSequentialAllocator* const allocator_;

@@ -26,7 +26,6 @@
 #include "parser/elementary/mpegaudio/AESParser.h"
 #include "parser/elementary/mpegaudio/AESParserConsumer.h"
 #include "parser/elementary/mpegaudio/AESStream.h"
-#include "parser/framework/ParserProcessor.h"
 
 namespace DMX {
 
@@ -72,7 +71,7 @@ private:
         SetDurationClock(runningTime_);
     }
 
-    PayloadParseLoop<SPL::ParserProcessor<Parser, Consumer, Helper>> loop_;
+    PayloadParseLoop<Parser, Consumer, Helper> loop_;
     int64_t runningTime_ = 0;
 };
 

@@ -18,7 +18,6 @@
 #include "parser/elementary/h264/H264StateSlices.h"
 #include "parser/elementary/h264/H264Stream.h"
 #include "parser/elementary/h264/H264StreamDescriptor.h"
-#include "parser/framework/ParserProcessor.h"
 
 namespace DMX {
 
@@ -52,7 +51,7 @@ private:
         DStreamH264* notify_ = nullptr;
     };
 
-    PayloadParseLoop<SPL::ParserProcessor<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, Helper>> loop_;
+    PayloadParseLoop<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, Helper> loop_;
     int64_t frameDuration_ = kDefaultFrameDuration;
     int64_t pictureDuration_ = kDefaultFrameDuration;
     SPL_H264::H264StreamDescriptor descriptor_;

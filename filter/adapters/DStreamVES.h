@@ -15,7 +15,6 @@
 #include "parser/elementary/ves/VESParser.h"
 #include "parser/elementary/ves/VESParserConsumer.h"
 #include "parser/elementary/ves/VESStream.h"
-#include "parser/framework/ParserProcessor.h"
 
 namespace DMX {
 
@@ -50,7 +49,7 @@ private:
         DStreamVES* notify_ = nullptr;
     };
 
-    PayloadParseLoop<SPL::ParserProcessor<SPL_VES::VESParser, SPL_VES::VESParserConsumer, Helper>> loop_;
+    PayloadParseLoop<SPL_VES::VESParser, SPL_VES::VESParserConsumer, Helper> loop_;
     uint8_t progressiveSequence_ = 0;
     int64_t framePeriod_ = kDefaultFramePeriod;
     uint8_t ptsSeen_ = 0;

@@ -40,6 +40,13 @@ ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingRelease() {
     return count;
 }
 
+void CUnknown::NonDelegatingReleases(ULONG count) {
+    if (count != 0 && refCount_.fetch_sub(count) == count) {
+        refCount_.store(1);
+        delete this;
+    }
+}
+
 HRESULT GetInterface(LPUNKNOWN pointer, void** object) {
     if (object == nullptr) {
         return E_POINTER;

@@ -62,6 +62,10 @@ public:
 
 protected:
     ULONG RefCount() const { return refCount_.load(); }
+    // Several references taken or given back in one count update (a caller
+    // handing them out one by one); the last one deletes the object.
+    void NonDelegatingAddRefs(ULONG count) { refCount_.fetch_add(count); }
+    void NonDelegatingReleases(ULONG count);
 
 private:
     // A real IUnknown (no reinterpretation of INonDelegatingUnknown's table)

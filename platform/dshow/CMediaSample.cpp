@@ -25,43 +25,31 @@ HRESULT STDMETHODCALLTYPE CMediaSample::QueryInterface(REFIID riid, void** objec
     return E_NOINTERFACE;
 }
 
-ULONG STDMETHODCALLTYPE CMediaSample::AddRef() { return static_cast<ULONG>(m_cRef.fetch_add(1) + 1); }
-
 ULONG STDMETHODCALLTYPE CMediaSample::Release() {
     const LONG count = m_cRef.fetch_sub(1) - 1;
     if (count == 0) {
-        // The per-use state goes before the allocator may hand the sample
-        // out again (or delete it).
-        if (m_dwFlags & Sample_TypeChanged) {
-            SetMediaType(nullptr);
-        }
-        m_dwFlags = 0;
-        m_dwTypeSpecificFlags = 0;
-        m_dwStreamId = AM_STREAM_MEDIA;
-        m_pAllocator->ReleaseBuffer(this);
+        LastReleased();
     }
     return static_cast<ULONG>(count);
 }
 
-HRESULT CMediaSample::SetPointer(BYTE* buffer, LONG length) {
-    if (length < 0) {
-        return VFW_E_BUFFER_OVERFLOW;
+void CMediaSample::ReleaseRefs(LONG count) {
+    if (count > 0 && m_cRef.fetch_sub(count) == count) {
+        LastReleased();
     }
-    m_pBuffer = buffer;
-    m_cbBuffer = length;
-    m_lActual = length;
-    return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMediaSample::GetPointer(BYTE** buffer) {
-    if (buffer == nullptr) {
-        return E_POINTER;
+void CMediaSample::LastReleased() {
+    // The per-use state goes before the allocator may hand the sample out
+    // again (or delete it).
+    if (m_dwFlags & Sample_TypeChanged) {
+        SetMediaType(nullptr);
     }
-    *buffer = m_pBuffer;
-    return S_OK;
+    m_dwFlags = 0;
+    m_dwTypeSpecificFlags = 0;
+    m_dwStreamId = AM_STREAM_MEDIA;
+    m_pAllocator->ReleaseBuffer(this);
 }
-
-LONG STDMETHODCALLTYPE CMediaSample::GetSize() { return m_cbBuffer; }
 
 HRESULT STDMETHODCALLTYPE CMediaSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) {
     if (!(m_dwFlags & Sample_StopValid)) {
@@ -83,37 +71,12 @@ HRESULT STDMETHODCALLTYPE CMediaSample::GetTime(REFERENCE_TIME* start, REFERENCE
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMediaSample::SetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) {
-    if (start == nullptr) {
-        m_dwFlags &= ~(Sample_TimeValid | Sample_StopValid);
-        return S_OK;
-    }
-    m_Start = *start;
-    m_dwFlags |= Sample_TimeValid;
-    if (end == nullptr) {
-        m_dwFlags &= ~Sample_StopValid;
-    } else {
-        m_End = *end;
-        m_dwFlags |= Sample_StopValid;
-    }
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CMediaSample::IsSyncPoint() { return (m_dwFlags & Sample_SyncPoint) ? S_OK : S_FALSE; }
-
-HRESULT STDMETHODCALLTYPE CMediaSample::SetSyncPoint(BOOL isSyncPoint) {
-    m_dwFlags = isSyncPoint ? (m_dwFlags | Sample_SyncPoint) : (m_dwFlags & ~Sample_SyncPoint);
-    return S_OK;
-}
-
 HRESULT STDMETHODCALLTYPE CMediaSample::IsPreroll() { return (m_dwFlags & Sample_Preroll) ? S_OK : S_FALSE; }
 
 HRESULT STDMETHODCALLTYPE CMediaSample::SetPreroll(BOOL isPreroll) {
     m_dwFlags = isPreroll ? (m_dwFlags | Sample_Preroll) : (m_dwFlags & ~Sample_Preroll);
     return S_OK;
 }
-
-LONG STDMETHODCALLTYPE CMediaSample::GetActualDataLength() { return m_lActual; }
 
 HRESULT STDMETHODCALLTYPE CMediaSample::SetActualDataLength(LONG length) {
     if (length < 0) {
@@ -154,15 +117,6 @@ HRESULT STDMETHODCALLTYPE CMediaSample::SetMediaType(AM_MEDIA_TYPE* type) {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMediaSample::IsDiscontinuity() {
-    return (m_dwFlags & Sample_Discontinuity) ? S_OK : S_FALSE;
-}
-
-HRESULT STDMETHODCALLTYPE CMediaSample::SetDiscontinuity(BOOL discontinuity) {
-    m_dwFlags = discontinuity ? (m_dwFlags | Sample_Discontinuity) : (m_dwFlags & ~Sample_Discontinuity);
-    return S_OK;
-}
-
 HRESULT STDMETHODCALLTYPE CMediaSample::GetMediaTime(LONGLONG* start, LONGLONG* end) {
     if (!(m_dwFlags & Sample_MediaTimeValid)) {
         return VFW_E_MEDIA_TIME_NOT_SET;
@@ -172,20 +126,6 @@ HRESULT STDMETHODCALLTYPE CMediaSample::GetMediaTime(LONGLONG* start, LONGLONG* 
     }
     *start = m_MediaStart;
     *end = m_MediaEnd;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE CMediaSample::SetMediaTime(LONGLONG* start, LONGLONG* end) {
-    if (start == nullptr) {
-        m_dwFlags &= ~Sample_MediaTimeValid;
-        return S_OK;
-    }
-    if (end == nullptr) {
-        return E_POINTER;
-    }
-    m_MediaStart = *start;
-    m_MediaEnd = *end;
-    m_dwFlags |= Sample_MediaTimeValid;
     return S_OK;
 }
 

@@ -378,12 +378,21 @@ HRESULT FileSourceFilter::ReadAt(LONGLONG position, LONG length, BYTE* buffer, L
     DWORD read = 0;
     {
         std::lock_guard<std::mutex> lock(fileMutex_);
-        LARGE_INTEGER where;
-        where.QuadPart = position;
-        if (!SetFilePointerEx(file_, where, nullptr, FILE_BEGIN) ||
-            !ReadFile(file_, buffer, static_cast<DWORD>(allowed), &read, nullptr)) {
+        // Reads in order (the pull thread's) need no seek: the file pointer
+        // already stands where the last read ended.
+        if (position != filePointer_) {
+            LARGE_INTEGER where;
+            where.QuadPart = position;
+            filePointer_ = -1;
+            if (!SetFilePointerEx(file_, where, nullptr, FILE_BEGIN)) {
+                return HRESULT_FROM_WIN32(GetLastError());
+            }
+        }
+        if (!ReadFile(file_, buffer, static_cast<DWORD>(allowed), &read, nullptr)) {
+            filePointer_ = -1;
             return HRESULT_FROM_WIN32(GetLastError());
         }
+        filePointer_ = position + read;
     }
     *got = static_cast<LONG>(read);
     {

@@ -99,6 +99,7 @@ private:
     CMediaType type_;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     std::mutex fileMutex_;  // one seek-and-read at a time
+    LONGLONG filePointer_ = -1;  // where the file pointer stands (-1: not known), under fileMutex_
 
     std::atomic<bool> growing_{false};
     std::atomic<LONG> alignment_{1};

@@ -45,6 +45,7 @@ protected:
         input_->Release();
         EXPECT_EQ(CUnknown::LiveObjectCount(), liveBefore_);
     }
+    void ReleasedOnAnotherThread(bool bursts);
     // The receive path has consumed everything: only sub-samples hold buffers.
     void ReleaseReader() {
         for (IMediaSample* sample : reader_) {
@@ -122,6 +123,67 @@ TEST_F(CSubAllocatorTest, SamplesAreReusedInTheOrderTheyCameBack) {
     for (CMediaSample* s : {a, b, c}) {
         s->Release();
     }
+}
+
+TEST_F(CSubAllocatorTest, ReserveMakesTheSamplesBeforeDelivery) {
+    CMediaSample* a = sub_->GetSubSample(input_->Buffer(0), 10);
+    ASSERT_NE(a, nullptr);
+    a->Release();
+    ASSERT_EQ(sub_->Reserve(3), S_OK);
+    EXPECT_EQ(sub_->CreatedCount(), 3);
+    EXPECT_EQ(sub_->RecycledCount(), 3);
+    // The waiting sample goes first, then the reserve; only a fourth
+    // outstanding sample is made on demand.
+    std::vector<CMediaSample*> out;
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(sub_->GetSubSample(input_->Buffer(1), 10));
+        ASSERT_NE(out.back(), nullptr);
+    }
+    EXPECT_EQ(out[0], a);
+    EXPECT_EQ(sub_->CreatedCount(), 4);
+    EXPECT_EQ(sub_->RecycledCount(), 0);
+    for (CMediaSample* s : out) {
+        s->Release();
+    }
+    ASSERT_EQ(sub_->Reserve(2), S_OK);
+    EXPECT_EQ(sub_->CreatedCount(), 4);
+    EXPECT_EQ(sub_->RecycledCount(), 4);
+}
+
+// Inside a burst the references come from blocks: every sample still
+// holds its own buffer, the blocks' rest goes back at the burst's end, and
+// nothing is left over once the samples are released (the allocator is
+// deleted at tear-down, the buffers are free).
+TEST_F(CSubAllocatorTest, BurstReferencesComeFromBlocksAndTheRestGoesBack) {
+    sub_->BeginBurst();
+    CMediaSample* a = sub_->GetSubSample(input_->Buffer(0), 10);
+    CMediaSample* b = sub_->GetSubSample(input_->Buffer(0) + 10, 10);
+    std::vector<CMediaSample*> many;  // more than a block, from one buffer
+    for (LONG i = 0; i < CSubAllocator::kReferenceBlock * 2 + 3; ++i) {
+        many.push_back(sub_->GetSubSample(input_->Buffer(1) + i % 90, 10));
+    }
+    CMediaSample* c = sub_->GetSubSample(input_->Buffer(2), 10);
+    sub_->EndBurst();
+    ASSERT_TRUE(a && b && c);
+    ReleaseReader();
+    EXPECT_EQ(input_->FreeCount(), 1);
+    a->Release();
+    EXPECT_FALSE(input_->IsFree(0));
+    b->Release();
+    EXPECT_TRUE(input_->IsFree(0));
+    for (CMediaSample* s : many) {
+        ASSERT_NE(s, nullptr);
+        EXPECT_FALSE(input_->IsFree(1));
+        s->Release();
+    }
+    EXPECT_TRUE(input_->IsFree(1));
+    // A sample made outside a burst takes its references one by one.
+    CMediaSample* d = sub_->GetSubSample(input_->Buffer(2) + 20, 10);
+    ASSERT_NE(d, nullptr);
+    c->Release();
+    EXPECT_EQ(input_->FreeCount(), 3);
+    d->Release();
+    EXPECT_EQ(input_->FreeCount(), 4);
 }
 
 TEST_F(CSubAllocatorTest, OutstandingSamplesKeepTheAllocator) {
@@ -203,6 +265,16 @@ TEST_F(CSubAllocatorTest, StampFollowsTheRecordAndTheMediaTimeSetting) {
 using CSubAllocatorThreadTest = CSubAllocatorTest;
 
 TEST_F(CSubAllocatorThreadTest, SamplesReleasedOnAnotherThreadAreReused) {
+    for (const bool bursts : {false, true}) {
+        SCOPED_TRACE(bursts ? "in bursts" : "one by one");
+        ReleasedOnAnotherThread(bursts);
+    }
+    ReleaseReader();
+    EXPECT_EQ(input_->FreeCount(), 4);  // no reference is left over
+}
+
+// Bursts of 100 samples when bursts is set.
+void CSubAllocatorTest::ReleasedOnAnotherThread(bool bursts) {
     constexpr int kSamples = 20000;
     constexpr size_t kInFlight = 32;
     std::mutex mutex;
@@ -224,6 +296,10 @@ TEST_F(CSubAllocatorThreadTest, SamplesReleasedOnAnotherThreadAreReused) {
     });
     std::set<CMediaSample*> distinct;
     for (int i = 0; i < kSamples; ++i) {
+        if (bursts && i % 100 == 0) {
+            sub_->EndBurst();
+            sub_->BeginBurst();
+        }
         CMediaSample* sample = sub_->GetSubSample(input_->Buffer(i % 4) + i % 50, 10);
         ASSERT_NE(sample, nullptr);
         distinct.insert(sample);
@@ -232,6 +308,7 @@ TEST_F(CSubAllocatorThreadTest, SamplesReleasedOnAnotherThreadAreReused) {
         downstream.push_back(sample);
         changed.notify_all();
     }
+    sub_->EndBurst();
     {
         std::lock_guard<std::mutex> lock(mutex);
         done = true;
@@ -239,7 +316,7 @@ TEST_F(CSubAllocatorThreadTest, SamplesReleasedOnAnotherThreadAreReused) {
     }
     releaser.join();
     EXPECT_LE(distinct.size(), 2 * kInFlight + 2);
-    EXPECT_EQ(sub_->RecycledCount(), static_cast<int>(distinct.size()));
+    EXPECT_EQ(sub_->RecycledCount(), sub_->CreatedCount());
 }
 
 }  // namespace

@@ -219,3 +219,47 @@ TEST(CodecClock, H264RealStreamInAnyPieces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each frame of a real audio file counts once, however the payloads cut the
+// frames and their headers: a header split between two payloads is joined,
+// and a frame running past a payload is skipped in the ones that follow.
+template <class Adapter>
+int64_t AudioClockInPieces(const std::vector<uint8_t>& audio, size_t chunk) {
+    ReferenceTarget target;
+    Adapter adapter(Id(0xC0), nullptr, &target, nullptr, 0);
+    for (size_t at = 0; at < audio.size(); at += chunk) {
+        adapter.ParsePayload(static_cast<int64_t>(at), audio.data() + at,
+                             static_cast<int32_t>(std::min(chunk, audio.size() - at)), false);
+    }
+    return adapter.GetDurationClock();
+}
+
+TEST(CodecClock, AudioRealStreamsInAnyPieces) {
+    struct Case {
+        const char* name;
+        int64_t (*clock)(const std::vector<uint8_t>&, size_t);
+    };
+    const Case cases[] = {
+        {"audio.mp2", AudioClockInPieces<DMX::DStreamAES>},
+        {"mp3_44100_128k_stereo.mp3", AudioClockInPieces<DMX::DStreamAES>},
+        {"ac3_448k_2ch.ac3", AudioClockInPieces<DMX::DStreamAC3>},
+        {"audio.aac", AudioClockInPieces<DMX::DStreamAAC>},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> audio = TestData::ReadFile(c.name);
+        const ProbeOracle::Probe probe = ProbeOracle::Read(c.name);
+        const auto frames = probe.PacketsOf(0);
+        ASSERT_GE(frames.size(), 10u) << c.name;
+        double expected = 0;
+        for (const auto& frame : frames) expected += probe.DurationOf(frame);
+        for (size_t chunk : {5u, 184u, 2048u, 65536u}) {
+            // Whole 100-ns units per frame: at most one off per frame.
+            EXPECT_NEAR(static_cast<double>(c.clock(audio, chunk)), expected, static_cast<double>(frames.size()))
+                << c.name << " in pieces of " << chunk;
+        }
+    }
+}
+
+}  // namespace

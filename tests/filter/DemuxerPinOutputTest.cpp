@@ -364,6 +364,9 @@ TEST_F(PinFixture, BurstGathersSamplesUntilItsEnd) {
     ASSERT_EQ(graph_->ConnectAll(), S_OK);
     Pin().SetQueuedDelivery(false);  // delivery on this thread: what went down is visible at once
     ASSERT_EQ(graph_->graph_->Run(), S_OK);
+    // The samples a burst keeps out are made when the run starts.
+    const int made = Pin().GetSubAllocator()->CreatedCount();
+    EXPECT_GE(made, static_cast<int>(DemuxerPinOutput::kSendBatch) + 1);
     Pin().DeferWake();
     for (int i = 0; i < 3; ++i) {
         Pin().Deliver(Record(0, 10 * i, 10, i == 0 ? 0 : kNone, 10 * i), false, 1.0);
@@ -398,6 +401,7 @@ TEST_F(PinFixture, BurstGathersSamplesUntilItsEnd) {
     EXPECT_EQ(record.events[record.events.size() - 2].kind, Kind::Sample);
     EXPECT_EQ(record.events.back().kind, Kind::EndOfStream);
     EXPECT_EQ(record.samples.back().mediaStart, 5000);
+    EXPECT_EQ(Pin().GetSubAllocator()->CreatedCount(), made);
 }
 
 TEST_F(PinFixture, FlushDuringABurstDropsWhatItGathered) {

@@ -63,7 +63,7 @@ public:
         return false;
     }
 
-    IMediaSample* SampleHolding(const uint8_t* data, uint32_t size) override {
+    CMediaSample* SampleHolding(const uint8_t* data, uint32_t size) override {
         if (data < Begin() || data >= End() || size > static_cast<size_t>(End() - data)) {
             return nullptr;
         }

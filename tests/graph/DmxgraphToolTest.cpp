@@ -2,6 +2,7 @@
 // a setting given for a run does not outlive it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -28,6 +29,16 @@ std::string ReadText(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The filter's settings key of a host program name ("Default": every other
+// host's); empty without a key path.
+Platform::WString SettingsKey(const WCHAR* name) {
+    const BSTR path = DMX::GetSettingsKeyPath();
+    if (path == nullptr) return {};
+    const Platform::WString key = Platform::WString(path, SysStringLen(path)) + name;
+    SysFreeString(path);
+    return key;
 }
 
 class DmxgraphTool : public ::testing::Test {
@@ -194,15 +205,45 @@ TEST_F(DmxgraphTool, ASettingHoldsForItsRunOnly) {
     const ToolRun with = Run(file + " --setting \"Subpicture support=On\"");
     ASSERT_EQ(with.status, 0) << with.err;
     EXPECT_NE(with.out.find("Subpicture (ID 189/32 @ Prog# 0)"), std::string::npos) << with.out;
-    const BSTR path = DMX::GetSettingsKeyPath();
-    ASSERT_NE(path, nullptr);
-    const Platform::WString key = Platform::WString(path, SysStringLen(path)) + WSTR("dmxgraph");
-    SysFreeString(path);
+    const Platform::WString key = SettingsKey(WSTR("dmxgraph"));
+    ASSERT_FALSE(key.empty());
     HKEY opened = nullptr;
     EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
     const ToolRun without = Run(file);
     ASSERT_EQ(without.status, 0) << without.err;
     EXPECT_EQ(without.out.find("Subpicture"), std::string::npos) << without.out;
+}
+
+// A run without settings leaves the defaults it saved under its host key:
+// the next run loads and saves the same values, and rewrites nothing. A
+// default changed meanwhile drops that key, so the run gets the new one.
+TEST_F(DmxgraphTool, ARunWithoutSettingsStartsFromTheDefaults) {
+    const std::string file = "\"" + TestData::Path("vob_subpicture.vob") + "\"";
+    const ToolRun first = Run(file);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out.find("Subpicture"), std::string::npos) << first.out;
+    const std::string store = registry_.Directory() + "/HKEY_CURRENT_USER.reg";
+    struct stat before {};
+    ASSERT_EQ(stat(store.c_str(), &before), 0);
+    const ToolRun second = Run(file);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+    struct stat after {};
+    ASSERT_EQ(stat(store.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the store was rewritten";
+
+    const Platform::WString standard = SettingsKey(WSTR("Default"));
+    ASSERT_FALSE(standard.empty());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, standard.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    const DWORD on = 1;
+    EXPECT_EQ(RegSetValueExW(key, WSTR("Subpicture support"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
+                             sizeof on),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    const ToolRun changed = Run(file);
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    EXPECT_NE(changed.out.find("Subpicture (ID 189/32 @ Prog# 0)"), std::string::npos) << changed.out;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tools/dmxgraph/GraphRun.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "config/DemuxerSettingIds.h"
 #include "config/IModuleConfig.h"
@@ -40,21 +42,80 @@ struct Bstr {
 
 Platform::WString Wide(const std::string& text) { return Platform::WideFromUtf8(text); }
 
-// Software\Zelmora\<filter>\<this program>: where the filter keeps this
-// host's settings.
-Platform::WString HostSettingsKey() {
+// Software\Zelmora\<filter>\<name>: where the filter keeps the settings
+// of the host program name (of every other host: "Default").
+Platform::WString SettingsKey(const Platform::WString& name) {
     const BSTR path = DMX::GetSettingsKeyPath();
-    if (path == nullptr) return {};
+    if (path == nullptr || name.empty()) {
+        SysFreeString(path);
+        return {};
+    }
     Platform::WString key(path, SysStringLen(path));
     SysFreeString(path);
-    const Platform::WString host = DMX::HostProgramName();
-    if (host.empty()) return {};
-    return key + host;
+    return key + name;
 }
+
+Platform::WString HostSettingsKey() { return SettingsKey(DMX::HostProgramName()); }
 
 void RemoveHostSettings() {
     const Platform::WString key = HostSettingsKey();
     if (!key.empty()) RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+}
+
+struct Key {
+    HKEY h = nullptr;
+    ~Key() {
+        if (h != nullptr) RegCloseKey(h);
+    }
+};
+
+// Every value of from is in to, with the same type and bytes. Names or data
+// too long for the buffers count as different.
+bool ValuesIn(HKEY from, HKEY to, DWORD* count) {
+    *count = 0;
+    std::vector<BYTE> mine(4096), theirs(4096);
+    for (DWORD index = 0;; ++index) {
+        WCHAR name[256];
+        DWORD nameChars = 256, type = 0, size = static_cast<DWORD>(mine.size());
+        const LSTATUS found = RegEnumValueW(from, index, name, &nameChars, nullptr, &type, mine.data(), &size);
+        if (found == ERROR_NO_MORE_ITEMS) return true;
+        if (found != ERROR_SUCCESS) return false;
+        DWORD otherType = 0, otherSize = static_cast<DWORD>(theirs.size());
+        if (RegQueryValueExW(to, name, nullptr, &otherType, theirs.data(), &otherSize) != ERROR_SUCCESS ||
+            otherType != type || otherSize != size || !std::equal(mine.begin(), mine.begin() + size, theirs.begin())) {
+            return false;
+        }
+        ++*count;
+    }
+}
+
+bool HasSubkeys(HKEY key) {
+    WCHAR name[256];
+    DWORD nameChars = 256;
+    return RegEnumKeyExW(key, 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr) != ERROR_NO_MORE_ITEMS;
+}
+
+// Each run starts from the settings every other host gets ("Default"). A
+// host key left by an earlier run that holds just those values is kept:
+// the filter then loads the same values from it and saves them unchanged,
+// where a removed key would have every value written anew (one rewrite of
+// the settings store each). Any other host key is removed.
+void StartFromDefaultSettings() {
+    const Platform::WString host = HostSettingsKey();
+    const Platform::WString standard = SettingsKey(WSTR("Default"));
+    if (host.empty()) return;
+    Key hostKey, standardKey;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, host.c_str(), 0, KEY_READ, &hostKey.h) != ERROR_SUCCESS) return;
+    DWORD hostValues = 0, standardValues = 0;
+    const bool same =
+        !standard.empty() &&
+        RegOpenKeyExW(HKEY_CURRENT_USER, standard.c_str(), 0, KEY_READ, &standardKey.h) == ERROR_SUCCESS &&
+        !HasSubkeys(hostKey.h) && ValuesIn(hostKey.h, standardKey.h, &hostValues) &&
+        ValuesIn(standardKey.h, hostKey.h, &standardValues) && hostValues == standardValues && hostValues > 0;
+    if (same) return;
+    RegCloseKey(hostKey.h);
+    hostKey.h = nullptr;
+    RemoveHostSettings();
 }
 
 // The value text in the parameter's own type: a named value first, else a
@@ -348,13 +409,16 @@ private:
 }  // namespace
 
 Result Run(const Options& options) {
-    RemoveHostSettings();
+    StartFromDefaultSettings();
     Result result;
     {
         Run_ run(options);
         result = run.Go();
     }
-    RemoveHostSettings();
+    // What this run set holds for it only; a run without settings leaves
+    // the defaults it saved for the next one.
+    const bool setAny = !options.settings.empty() || !options.saveIndex.empty() || !options.loadIndex.empty();
+    if (setAny) RemoveHostSettings();
     return result;
 }
 

@@ -111,6 +111,36 @@ TEST_F(FileSourceFilterTest, SyncReadDeliversTheFileBytes) {
     EXPECT_EQ(source_->GetCounters().syncReads, 3);
 }
 
+// In order, back, forward over a gap, after a short and a failed read and
+// after the end: every read gets the bytes at its own position.
+TEST_F(FileSourceFilterTest, ReadsInAnyOrderGetTheirOwnBytes) {
+    Reader();
+    source_->AddFault(ReadFault::Short(6000, 10, 2));
+    source_->AddFault(ReadFault::Fail(7000, E_ACCESSDENIED, 1));
+    struct Step {
+        LONGLONG position;
+        LONG length;
+        HRESULT result;
+        LONG got;
+    };
+    const Step steps[] = {
+        {0, 500, S_OK, 500},       {500, 500, S_OK, 500},         {1000, 500, S_OK, 500},
+        {200, 100, S_OK, 100},     {3000, 100, S_OK, 100},        {3100, 100, S_OK, 100},
+        {5990, 100, S_FALSE, 10},  {6000, 100, S_FALSE, 10},      {6950, 100, E_ACCESSDENIED, 0},
+        {6950, 100, S_OK, 100},    {9900, 500, S_FALSE, 100},     {9950, 50, S_OK, 50},
+        {100, 50, S_OK, 50},
+    };
+    for (const Step& step : steps) {
+        std::vector<BYTE> buffer(static_cast<size_t>(step.length), 0xEE);
+        EXPECT_EQ(reader_->SyncRead(step.position, step.length, buffer.data()), step.result) << step.position;
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + step.got, bytes_.begin() + step.position))
+            << step.position;
+        if (step.got < step.length) {
+            EXPECT_EQ(buffer[static_cast<size_t>(step.got)], 0xEE) << step.position;
+        }
+    }
+}
+
 TEST_F(FileSourceFilterTest, ReadLogKeepsEachReadUntilTaken) {
     std::vector<BYTE> buffer(600);
     ASSERT_EQ(Reader()->SyncRead(0, 100, buffer.data()), S_OK);
