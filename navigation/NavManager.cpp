@@ -295,7 +295,13 @@ void NavManager::SetRate(double rate) {
 }
 
 HRESULT NavManager::SetPositions(int64_t start, int64_t stop, double rate) {
-    if (!opened_ || !seeking_) return S_FALSE;
+    // A disconnect's Reset may run meanwhile (the filter lock is not held).
+    bool growing = false;
+    {
+        CAutoLock lock(this);
+        if (!opened_ || !seeking_) return S_FALSE;
+        growing = growing_;
+    }
     NavSeekPosition a;
     NavSeekPosition b;
     NavSeekPosition c;
@@ -314,19 +320,20 @@ HRESULT NavManager::SetPositions(int64_t start, int64_t stop, double rate) {
     b.ConvertUnits(frameDuration, bitRate_);
     c.ConvertUnits(frameDuration, bitRate_);
     if (a.time > GetDuration()) return E_INVALIDARG;
-    const bool scanStop = stop != kNone && stop != start && !growing_ &&
+    const bool scanStop = stop != kNone && stop != start && !growing &&
                           Distance(c.time, b.time) >= 3 * static_cast<__int128>(frameDuration);
 
     SRRoot* root = filter_->GetSRRoot();
-    // The reverse step of a seek reads the rate.
-    root->Settings().playbackRate = rate;
-    root->Settings().fastPlay = std::fabs(rate) > kFastPlayRate ? 1 : 0;
-
     int64_t startResult = 0;
     int64_t stopResult = kOpenStop;
     HRESULT hr = S_OK;
     {
         CAutoLock lock(this);
+        // Reset since: nothing to seek in.
+        if (!opened_) return S_FALSE;
+        // The reverse step of a seek (and the pull thread's) reads the rate.
+        root->Settings().playbackRate = rate;
+        root->Settings().fastPlay = std::fabs(rate) > kFastPlayRate ? 1 : 0;
         const bool reuse = segment_.startPosition != kNone && segment_.startTime == a.time &&
                            segment_.stopTime == b.time && segment_.rate == rate;
         if (reuse) {
@@ -386,8 +393,9 @@ HRESULT NavManager::ComputeIndexSeek(const NavSeekPosition& a, const NavSeekPosi
     // Reverse play over the filter's own index: the scan's reverse step
     // from the target, whose calculators then step back at each end.
     if (rate < 0) return ReverseStart(a, start, stop);
-    // Read on to the farthest stop; a stream that plays to its end keeps
-    // the range open.
+    // Read on to the farthest stop (each stream's stop is one byte before
+    // the next picture: the reader stops there, as the scan's does); a
+    // stream that plays to its end keeps the range open.
     std::list<SRStream*> streams;
     root->GetStreams(streams);
     int64_t farthest = kNone;
@@ -397,7 +405,7 @@ HRESULT NavManager::ComputeIndexSeek(const NavSeekPosition& a, const NavSeekPosi
         if (position == kNone) return S_OK;
         if (farthest == kNone || position > farthest) farthest = position;
     }
-    if (farthest != kNone) *stop = farthest;
+    if (farthest != kNone) *stop = farthest + 1;
     return S_OK;
 }
 

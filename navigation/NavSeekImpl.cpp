@@ -88,6 +88,9 @@ HRESULT STDMETHODCALLTYPE NavSeekImpl::IsUsingTimeFormat(const GUID* format) {
 
 HRESULT STDMETHODCALLTYPE NavSeekImpl::SetTimeFormat(const GUID* format) {
     CAutoLock lock(CSourceSeeking::m_pLock);
+    // Without a bit rate (not opened) bytes express nothing: every value
+    // would become 0.
+    if (format != nullptr && IsEqualGUID(*format, TIME_FORMAT_BYTE) && bitRate == 0) return E_INVALIDARG;
     const int64_t start = ToMediaTime(m_rtStart);
     const int64_t stop = ToMediaTime(m_rtStop);
     const int64_t duration = ToMediaTime(m_rtDuration);
@@ -229,9 +232,25 @@ HRESULT STDMETHODCALLTYPE NavSeekImpl::GetAvailable(LONGLONG* earliest, LONGLONG
 HRESULT STDMETHODCALLTYPE NavSeekImpl::SetRate(double rate) {
     // Delivery divides by the rate, and the host keeps it as a float.
     if (!IsUsableRate(rate)) return E_INVALIDARG;
+    double kept = 1.0;
+    {
+        CAutoLock lock(CSourceSeeking::m_pLock);
+        kept = m_dRateSeeking;
+    }
+    const double keptPlayback = host_->GetPlaybackRate();
+    // The pins play at the new rate from the seek on.
     host_->SetRate(rate);
     const HRESULT hr = CSourceSeeking::SetRate(rate);
-    return FAILED(hr) ? hr : S_OK;
+    if (FAILED(hr)) {
+        // The seek did not happen: the old rate stays in force.
+        {
+            CAutoLock lock(CSourceSeeking::m_pLock);
+            m_dRateSeeking = kept;
+        }
+        host_->SetRate(keptPlayback);
+        return hr;
+    }
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE NavSeekImpl::GetRate(double* rate) {

@@ -38,7 +38,9 @@ public:
     HRESULT STDMETHODCALLTYPE QueryPreferredFormat(GUID* format) override;
     HRESULT STDMETHODCALLTYPE GetTimeFormat(GUID* format) override;
     HRESULT STDMETHODCALLTYPE IsUsingTimeFormat(const GUID* format) override;
-    // Re-expresses start, stop and duration in the new format.
+    // Re-expresses start, stop and duration in the new format. The byte
+    // format without a bit rate (before a successful open): E_INVALIDARG,
+    // nothing changed.
     HRESULT STDMETHODCALLTYPE SetTimeFormat(const GUID* format) override;
     // S_FALSE while the host is not opened.
     HRESULT STDMETHODCALLTYPE GetDuration(LONGLONG* duration) override;
@@ -52,6 +54,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) override;
     HRESULT STDMETHODCALLTYPE GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
     // 0, NaN, infinities and magnitudes beyond float range: E_INVALIDARG.
+    // A seek to the new rate that fails leaves the old rate in force.
     HRESULT STDMETHODCALLTYPE SetRate(double rate) override;
     HRESULT STDMETHODCALLTYPE GetRate(double* rate) override;
 

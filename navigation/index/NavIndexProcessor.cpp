@@ -16,17 +16,19 @@ namespace DMX {
 
 namespace {
 
-// One stream's seek result from its index view: the start entry s, the stop
-// entry e and their groups A and B.
+// One stream's seek result from its index view: the start entry s and its
+// group A.
 struct StreamSeek {
     const NavIDXIndexStream& view;
     SRSeekResult& result;
     const IDXIndexEntry& start;
-    const IDXIndexEntry& stop;
     const GOPBase& a;
-    const GOPBase& b;
     int32_t startIndex;
     int32_t count;
+    // The entry decoding starts at.
+    int32_t decodeFrom;
+    // Time 0 of the segment for this stream.
+    int64_t origin;
 
     // Entries before the group's first picture in display order whose
     // decoding starts inside the group's bytes: read, not shown.
@@ -51,8 +53,7 @@ struct StreamSeek {
     // frames, and the packet's timestamp is its first frame's).
     int64_t FirstReadTime() const {
         const int64_t first = a.GetPicture(0)->position;
-        const int64_t decodeStart = int64_t{startIndex} - view.GetEntry(startIndex)->GetDistance();
-        int32_t k = static_cast<int32_t>(std::max<int64_t>(decodeStart, 0));
+        int32_t k = decodeFrom;
         while (k > 0) {
             const IDXIndexEntry* before = view.GetEntry(k - 1);
             if (before == nullptr || before->GetPosition() != first) {
@@ -64,46 +65,54 @@ struct StreamSeek {
         return entry != nullptr && entry->GetPosition() == first ? entry->GetTime() : a.GetPicture(0)->time;
     }
 
-    // The group's pictures in decode order, timed from the start target;
-    // those at or after the stop are not shown unless the end was reached.
-    void AppendGroup(bool end) const {
+    // The group's pictures in decode order up to the stream's stop, timed
+    // from the origin (the gate holds the stream until its list is used
+    // up: a group running past the stop would hold it there).
+    void AppendGroup() const {
         for (int32_t i = 0; i < a.GetPictureCount(); ++i) {
             const PictureBase& picture = *a.GetPicture(i);
-            const bool hidden = !end && picture.time >= stop.GetTime();
-            result.seekPositions.emplace_back(
-                picture.position,
-                hidden ? NavIndexProcessor::kHidden : TimeLine::Subtract(picture.time, start.GetTime()));
+            if (!TimeLine::IsNone(result.stopPosition) && picture.position > result.stopPosition) {
+                break;
+            }
+            result.seekPositions.emplace_back(picture.position, TimeLine::Subtract(picture.time, origin));
         }
     }
 
-    // The stop lies beyond the start group: the stop position and, around
-    // it, the pictures of the stop group that must not be shown.
-    void AppendStop() const {
-        result.stopPosition = stop.GetPosition();
-        if (a.endPosition > stop.GetPosition()) {
-            return;
-        }
-        if (b.startPosition == stop.GetPosition()) {
-            // Entries that share the stop group's first bytes; B's keys are
-            // numbers, so the walk is bounded by the entries.
-            const int32_t from = std::min(b.GetMinDisplayKey() - 1, count - 1);
-            for (int32_t k = from; k >= 1; --k) {
-                const IDXIndexEntry* entry = view.GetEntry(k);
-                if (entry == nullptr || entry->GetPosition() != b.startPosition) {
-                    break;
-                }
-                result.workingPositions.emplace_back(entry->GetPosition(), TimeLine::kNone);
+    // The stream ends with the stop entry and everything stored before it:
+    // one byte before the next picture in decode order (the nearest later
+    // position among the entries around it; display order is close to
+    // decode order). None when nothing is stored after it.
+    void SetStop(int32_t stopIndex) const {
+        const int64_t at = view.GetEntry(stopIndex)->GetPosition();
+        const int32_t low = std::max(stopIndex - NavIDXIndexStream::kWindow, 0);
+        const int32_t high = stopIndex > count - 1 - NavIDXIndexStream::kWindow ? count - 1
+                                                                                : stopIndex + NavIDXIndexStream::kWindow;
+        int64_t next = TimeLine::kNone;
+        for (int32_t k = low; k <= high; ++k) {
+            const int64_t position = view.GetEntry(k)->GetPosition();
+            if (position > at && position < next) {
+                next = position;
             }
         }
-        for (int32_t i = 0; i < b.GetPictureCount(); ++i) {
-            const PictureBase& picture = *b.GetPicture(i);
-            if (picture.time >= stop.GetTime()) {
-                result.workingPositions.emplace_back(picture.position, NavIndexProcessor::kHidden);
-                result.stopPosition = std::min(result.stopPosition, picture.position);
-            }
-        }
+        result.stopPosition = TimeLine::IsNone(next) ? TimeLine::kNone : next - 1;
     }
 };
+
+// Stored distances reach back to the key picture before the previous group
+// for every B picture (the index cannot tell a leading one). A picture
+// shown after a later picture where decoding restarts (distance 0) needs
+// only that picture's group: that picture's entry, else -1.
+int32_t RestartBefore(const NavIDXIndexStream& view, int32_t s) {
+    const IDXIndexEntry* target = view.GetEntry(s);
+    const int64_t first = std::max<int64_t>(int64_t{s} - target->GetDistance(), 0);
+    for (int32_t j = s; j > first; --j) {
+        const IDXIndexEntry* entry = view.GetEntry(j);
+        if (entry->GetDistance() == 0 && entry->GetNumber() <= target->GetNumber()) {
+            return j;
+        }
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -409,6 +418,17 @@ HRESULT NavIndexProcessor::SeekWithIndex(const NavSeekPosition& start, const Nav
         }
     }
 
+    int64_t videoOrigin = TimeLine::kNone;
+    for (SRStream* stream : streams) {
+        const NavIDXIndexStream view(stream->GetIndexStream());
+        if (stream->IsVideo() && view.IsValid()) {
+            if (const IDXIndexEntry* entry = view.GetEntry(view.FindIndexByTime(t0)); entry != nullptr) {
+                videoOrigin = entry->GetTime();
+                break;
+            }
+        }
+    }
+
     for (SRStream* stream : streams) {
         const NavIDXIndexStream view(stream->GetIndexStream());
         if (!view.IsValid()) {
@@ -417,45 +437,46 @@ HRESULT NavIndexProcessor::SeekWithIndex(const NavSeekPosition& start, const Nav
         }
         const int32_t s = view.FindIndexByTime(t0);
         const int32_t e = view.FindIndexByTime(t1);
-        if (s < 0 || e < 0) {
+        // The entry shown at the stop (a frame stop's time is the frame
+        // after the stop frame).
+        const int32_t last = start.unit == NavTimeUnit_Frame ? view.FindIndexByTime(TimeLine::Subtract(t1, 1)) : e;
+        if (s < 0 || e < 0 || last < 0) {
             return E_FAIL;
         }
         // A stop past the last entry (the default stop, the duration) ends
         // the stream there: its last picture is shown.
-        if (s == e || t1 > view.GetMaxTime()) {
-            end = true;
-        }
+        const bool toTheEnd = end || s == e || t1 > view.GetMaxTime();
         GOPBase a;
-        GOPBase b;
-        const HRESULT hr = view.BuildGop(s, a);
+        const int32_t restart = RestartBefore(view, s);
+        const HRESULT hr = view.BuildGop(restart >= 0 ? restart : s, a);
         if (FAILED(hr)) {
             return hr;
         }
-        view.BuildGop(e, b);
-        if (a.GetPictureCount() == 0 || b.GetPictureCount() == 0) {
+        if (a.GetPictureCount() == 0) {
             continue;
         }
         SRSeekResult& result = stream->seekResult;
         result.Reset();
-        const StreamSeek seek{view, result, *view.GetEntry(s), *view.GetEntry(e), a, b, s, view.GetCount()};
+        const int32_t from =
+            restart >= 0 ? restart
+                         : static_cast<int32_t>(std::max<int64_t>(int64_t{s} - view.GetEntry(s)->GetDistance(), 0));
+        // Every stream is timed from the video picture at the target, as
+        // the scan's are; without video from its own entry at the target.
+        const int64_t origin = TimeLine::IsNone(videoOrigin) ? view.GetEntry(s)->GetTime() : videoOrigin;
+        const StreamSeek seek{view, result, *view.GetEntry(s), a, s, view.GetCount(), from, origin};
         if (stream->IsVideo()) {
             scanTarget = seek.start.GetPosition();
         }
         result.targetPosition = seek.start.GetPosition();
         result.startPosition = a.GetPicture(0)->position;
-        seek.AppendLeading();
-        seek.AppendGroup(end);
-        const int64_t lastAppended = result.seekPositions.back().position;
-        if (!end && lastAppended < seek.stop.GetPosition()) {
-            seek.AppendStop();
-        } else if (!end) {
-            result.seekPositions.emplace_back(seek.stop.GetPosition(), kHidden);
-            result.stopPosition = seek.stop.GetPosition();
-            end = true;
+        if (!toTheEnd) {
+            seek.SetStop(last);
         }
+        seek.AppendLeading();
+        seek.AppendGroup();
         result.referenceTime = kMapNext;
-        // The first sample read maps to its own time from the start entry.
-        result.referenceOffset = TimeLine::Subtract(seek.start.GetTime(), seek.FirstReadTime());
+        // The first sample read maps to its own time from the origin.
+        result.referenceOffset = TimeLine::Subtract(seek.origin, seek.FirstReadTime());
         result.segmentLength = TimeLine::Subtract(t1, t0);
     }
 

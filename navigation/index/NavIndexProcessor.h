@@ -2,10 +2,11 @@
 // Seeks answered from an index. With the filter's own index (built or
 // loaded): for each
 // stream with entries, the entry at the start target, the group of pictures
-// that holds it and the entries around the stop fill the stream's seek
-// result as the scan-based calculators do (start, target and stop
-// positions, the seek-position list the first-sample gate consumes, the
-// forced time mapping). Navigable streams without entries are then sought
+// that holds it and the entry shown at the stop fill the stream's seek
+// result as the scan-based seek does (start, target and stop positions:
+// the stream ends with the stop entry and all stored before it; the
+// seek-position list the first-sample gate consumes, the forced time
+// mapping). Navigable streams without entries are then sought
 // by a scan from the video start position. With a host's index handed in
 // through IIndexConfig: the record at the target, backed up to the nearest
 // random-access picture, gives the byte position the scan starts from, and

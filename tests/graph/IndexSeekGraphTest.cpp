@@ -52,14 +52,13 @@ TEST(IndexSeekGraphTest, SeekStartsWhereTheScanDoes) {
     ASSERT_FALSE(scanned.pins[0].record.samples.empty());
     EXPECT_EQ(indexed.pins[0].record.samples.front().start, scanned.pins[0].record.samples.front().start);
     // The audio's first packet begins before the target: both time it so,
-    // the scan from the target time, the index from the target's frame
-    // (at most one frame, 24 ms, apart).
+    // from the video picture at the target.
     ASSERT_EQ(scanned.pins.size(), 2u);
     const int64_t indexedAudio = indexed.pins[1].record.samples.front().start;
     const int64_t scannedAudio = scanned.pins[1].record.samples.front().start;
     EXPECT_LT(scannedAudio, 0);
     EXPECT_LE(indexedAudio, 0);
-    EXPECT_NEAR(indexedAudio, scannedAudio, 240000) << indexedAudio << " " << scannedAudio;
+    EXPECT_NEAR(indexedAudio, scannedAudio, 1) << indexedAudio << " " << scannedAudio;
 }
 
 // Played backwards over its own index the filter steps back group by group
@@ -249,7 +248,8 @@ class IndexSeekTable : public ::testing::TestWithParam<TableStream> {};
 // I picture opening the group that holds the target (for a leading B
 // picture, the group before), its pictures in decode order timed
 // pts - pts(target picture); the audio starts at the packet of the frame at
-// the target, timed from that frame; a seek to 0 plays everything.
+// the target, timed from the video picture at the target (as the scan's);
+// a seek to 0 plays everything.
 TEST_P(IndexSeekTable, StartsAtTheGroupAndFrameOfTheTarget) {
     const TableStream& c = GetParam();
     const bool bare = c.kind == Kind::Bare;
@@ -337,7 +337,7 @@ TEST_P(IndexSeekTable, StartsAtTheGroupAndFrameOfTheTarget) {
         ASSERT_NE(first, sound->record.samples.end());
         EXPECT_GE(first->mediaStart, *audio[opening].pos);
         EXPECT_LT(first->mediaStart, *audio[opening].pos + slack);
-        EXPECT_NEAR(first->start, ToTime(*audio[opening].pts - *audio[frame].pts, 90'000), 1);
+        EXPECT_NEAR(first->start, ToTime(*audio[opening].pts - shownTime, 90'000), 1);
     }
 
     // From 0 to the end: every sample of the unsought playback.

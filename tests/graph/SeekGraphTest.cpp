@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "tests/graph/GraphSupport.h"
 #include "tests/support/ProbeFrames.h"
 #include "tests/support/TestData.h"
+#include "tests/support/UniqueName.h"
 #include "tools/dmxgraph/GraphRun.h"
 
 namespace {
@@ -300,6 +302,96 @@ TEST_P(SeekGraphStop, EndsWithThePictureHoldingTheStop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphStop, ::testing::Values("mpeg2_mp2_30s.ts", "h264_aac_30s.ts"));
+
+struct IndexStopStream {
+    const char* name;
+    // The index seek starts where the scan does. Not on H.264 with one
+    // IDR picture: the index's group reaches back to it (the scan starts
+    // at the I picture), so the scan's pins are the ends of the index's.
+    bool sameStart;
+};
+
+class SeekGraphIndexStop : public ::testing::TestWithParam<IndexStopStream> {};
+
+// A seek with a stop over the filter's own index (built on one connection,
+// loaded on the next) gives the scanning seek's pins: every pin's bytes and
+// sample times, from the same start picture to the picture holding the
+// stop. Stops at an I, a B, a P and a group's last stored picture.
+TEST_P(SeekGraphIndexStop, GivesTheScanningSeeksPins) {
+    const std::string name = GetParam().name;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / TestSupport::UniqueName("dmx-seek-index");
+    std::filesystem::create_directories(folder);
+    const std::string index = (folder / "clip.inx").string();
+    DmxGraph::Options build;
+    build.file = TestData::Path(name);
+    build.keepSamples = false;
+    build.settings.emplace_back("Indexing mode", "2");
+    build.saveIndex = index;
+    const DmxGraph::Result built = DmxGraph::Run(build);
+    ASSERT_EQ(built.hr, S_OK) << built.failed;
+    ASSERT_TRUE(std::filesystem::exists(index));
+    // In 90 kHz after "Base time", as SeekGraphStop.
+    for (int64_t stop : {432000, 450000, 637200, 1801800}) {
+        SCOPED_TRACE(stop);
+        DmxGraph::Options options;
+        options.file = TestData::Path(name);
+        options.seek = true;
+        options.seekTime = 2 * kSecond;
+        options.stop = true;
+        options.stopTime = GraphTest::To100ns(stop);
+        const DmxGraph::Result scanned = DmxGraph::Run(options);
+        options.loadIndex = index;
+        const DmxGraph::Result indexed = DmxGraph::Run(options);
+        ASSERT_EQ(scanned.hr, S_OK) << scanned.failed;
+        ASSERT_EQ(indexed.hr, S_OK) << indexed.failed;
+        // The index answered: the seek read nothing.
+        EXPECT_EQ(indexed.seekReads.bytes, 0);
+        ASSERT_EQ(indexed.pins.size(), scanned.pins.size());
+        for (size_t p = 0; p < scanned.pins.size(); ++p) {
+            SCOPED_TRACE(scanned.pins[p].name);
+            const Host::PinRecord& want = scanned.pins[p].record;
+            const Host::PinRecord& got = indexed.pins[p].record;
+            const bool whole = GetParam().sameStart || !IsEqualGUID(want.connectionType.majortype, MEDIATYPE_Video);
+            if (whole) {
+                ASSERT_EQ(got.data.size(), want.data.size());
+            }
+            ASSERT_TRUE(SuffixOffset(got.data, want.data));
+            if (whole) {
+                ASSERT_EQ(got.samples.size(), want.samples.size());
+                for (size_t i = 0; i < want.samples.size(); ++i) {
+                    const Host::SampleRecord& a = want.samples[i];
+                    const Host::SampleRecord& b = got.samples[i];
+                    ASSERT_EQ(b.size, a.size) << i;
+                    ASSERT_EQ(b.timeValid, a.timeValid) << i;
+                    if (a.timeValid) {
+                        ASSERT_EQ(b.start, a.start) << i;
+                    }
+                }
+                continue;
+            }
+            // The index's longer group cuts its records at every picture
+            // up to the stop (the scan's only within its group): the same
+            // pictures at the same times, after the scan's first record
+            // (cut where the scan starts; its media time is its position).
+            ASSERT_FALSE(want.samples.empty());
+            const LONGLONG from = want.samples[0].mediaStart;
+            const auto timed = [from](const Host::PinRecord& record) {
+                std::vector<std::pair<LONGLONG, REFERENCE_TIME>> out;
+                for (const Host::SampleRecord& r : record.samples) {
+                    if (r.timeValid && r.mediaStart > from) out.emplace_back(r.mediaStart, r.start);
+                }
+                return out;
+            };
+            EXPECT_EQ(timed(got), timed(want));
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SeekGraphIndexStop,
+                         ::testing::Values(IndexStopStream{"mpeg2_mp2_30s.ts", true},
+                                           IndexStopStream{"h264_aac_30s.ts", false}));
 
 // The reverse steps of a run: the samples of each step, split where a
 // segment begins (each step starts one) or the file position drops (within

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "config/DemuxerConfig.h"
@@ -622,6 +625,30 @@ TEST_F(NavManagerTest, TheParserIsUsedUnderTheNavigationLock) {
     EXPECT_FALSE(manager.unlockedParserUse);
 }
 
+// A seek on an application thread while a disconnect resets the manager
+// (under the navigation lock, without the filter lock) waits for the reset
+// and then finds nothing to seek in: no scan over the closed parser, no
+// reader move.
+TEST_F(NavManagerTest, SeekDuringAResetWaitsAndFindsNothingThread) {
+    ASSERT_EQ(Open(), S_OK);
+    std::atomic<bool> done{false};
+    HRESULT seekResult = E_UNEXPECTED;
+    CCritSec& navigationLock = manager;
+    navigationLock.Lock();
+    std::thread application([&] {
+        seekResult = SeekTo(10 * kSecond);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done);
+    manager.Reset();
+    navigationLock.Unlock();
+    application.join();
+    EXPECT_EQ(seekResult, S_FALSE);
+    EXPECT_TRUE(manager.seeks.empty());
+    EXPECT_TRUE(input.seeks.empty());
+}
+
 // A source that plays but did not open for navigation has nothing to step
 // back through: played backwards, its end is the end of the stream (else
 // the filter would wait for a replay the reader never got).
@@ -708,8 +735,9 @@ TEST_F(NavManagerTest, OwnIndexSeek) {
     const Case cases[] = {
         // The group's I picture (entry 8) for a target at entry 10.
         {"indexed", true, false, kNone, false, 8'000'000, kOpenStop},
-        // The stop at entry 14's picture: the reader stops there.
-        {"indexed with a stop", true, false, 14 * kFrame, false, 8'000'000, 14'000'000},
+        // The stop at entry 14's picture: the reader reads it whole, up to
+        // where entry 15 begins.
+        {"indexed with a stop", true, false, 14 * kFrame, false, 8'000'000, 15'000'000},
         // The stand-in scan: the group of the target's byte position
         // (400,000 at 8,000,000 bits a second).
         {"not indexed", false, false, kNone, true, 0, kOpenStop},

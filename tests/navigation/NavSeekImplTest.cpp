@@ -295,6 +295,72 @@ TEST_F(NavSeekImplTest, Rates) {
     EXPECT_EQ(host.rates, (std::vector<double>{-1.0, 2.0}));
 }
 
+// A rate whose seek fails is not in force: the object, the host and the
+// pins keep the old one, and the next seek runs at it.
+TEST_F(NavSeekImplTest, RateWhoseSeekFailsLeavesTheOldRate) {
+    struct Case {
+        const char* name;
+        int64_t start;  // beyond the 60 s duration: refused before the host
+        HRESULT answer;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"start past the duration", 70 * kSecond, S_OK, E_INVALIDARG},
+        {"the host's seek fails", 10 * kSecond, E_FAIL, E_FAIL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.answer = S_OK;
+        ASSERT_EQ(seek.ResetStop(), S_OK);
+        ASSERT_EQ(Seeking()->SetRate(-1.0), S_OK);
+        LONGLONG start = c.start;
+        Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0);
+        host.answer = c.answer;
+        host.rates.clear();
+        EXPECT_EQ(Seeking()->SetRate(2.0), c.expected);
+        double rate = 0;
+        EXPECT_EQ(Seeking()->GetRate(&rate), S_OK);
+        EXPECT_EQ(rate, -1.0);
+        EXPECT_EQ(Position()->get_Rate(&rate), S_OK);
+        EXPECT_EQ(rate, -1.0);
+        // The pins heard the new rate for the seek and the old one back.
+        EXPECT_EQ(host.rates, (std::vector<double>{2.0, -1.0}));
+        host.answer = S_OK;
+        start = kSecond;
+        ASSERT_EQ(Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0), S_OK);
+        EXPECT_EQ(host.seeks.back().rate, -1.0);
+    }
+}
+
+// Before a successful open there is no bit rate: the byte format would
+// turn every value into 0, so it is refused and the values stay; the frame
+// format still re-expresses them.
+TEST_F(NavSeekImplTest, ByteFormatWithoutABitRateIsRefused) {
+    host.opened = false;
+    seek.bitRate = 0;
+    LONGLONG start = 10 * kSecond;
+    LONGLONG stop = 20 * kSecond;
+    Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
+    EXPECT_EQ(Seeking()->SetTimeFormat(&TIME_FORMAT_BYTE), E_INVALIDARG);
+    EXPECT_EQ(Seeking()->IsUsingTimeFormat(&TIME_FORMAT_MEDIA_TIME), S_OK);
+    LONGLONG current = 0;
+    LONGLONG end = 0;
+    EXPECT_EQ(Seeking()->GetPositions(&current, &end), S_OK);
+    EXPECT_EQ(current, 10 * kSecond);
+    EXPECT_EQ(end, 20 * kSecond);
+    ASSERT_EQ(Seeking()->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+    ASSERT_EQ(Seeking()->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME), S_OK);
+    EXPECT_EQ(Seeking()->GetPositions(&current, &end), S_OK);
+    EXPECT_EQ(current, 10 * kSecond);
+    EXPECT_EQ(end, 20 * kSecond);
+    // Opened, with a bit rate, bytes are a format again.
+    host.opened = true;
+    seek.bitRate = 8'000'000;
+    ASSERT_EQ(Seeking()->SetTimeFormat(&TIME_FORMAT_BYTE), S_OK);
+    EXPECT_EQ(Seeking()->GetPositions(&current, nullptr), S_OK);
+    EXPECT_EQ(current, 10'000'000);
+}
+
 TEST_F(NavSeekImplTest, PositionPartConvertsIntoTheCurrentFormat) {
     ASSERT_EQ(seek.ResetStop(), S_OK);
     ASSERT_EQ(Seeking()->SetTimeFormat(&TIME_FORMAT_BYTE), S_OK);

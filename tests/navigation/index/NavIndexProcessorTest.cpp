@@ -1,9 +1,10 @@
 // Seeks answered from the filter's own index, over synthetic indexes in a
 // real registry: the start group in decode order timed from the target,
-// pictures not shown (before the group's first in display order, at or
-// after the stop), the stop group's pictures around the stop, the end of
-// the segment (same entry, stop past the last entry, frame stops), and the
-// scan of navigable streams without entries from the video position.
+// pictures not shown (before the group's first in display order), the stop
+// (one byte before the picture stored after the one shown at the stop), the
+// end of the segment (same entry, stop past the last entry, frame stops),
+// and the scan of navigable streams without entries from the video
+// position.
 
 #include "navigation/index/NavIndexProcessor.h"
 #include "navigation/SRRoot.h"
@@ -53,6 +54,16 @@ std::vector<UnitEntry> AudioFrames() {
     return entries;
 }
 
+// Audio frames of 0.6 F, four to a packet from position 500, packets 1000
+// bytes apart.
+std::vector<UnitEntry> PacketedAudio() {
+    std::vector<UnitEntry> entries;
+    for (uint32_t k = 0; k < 30; ++k) {
+        entries.emplace_back(int64_t{k} * 240000, kNone, k, 500 + int64_t{k / 4} * 1000);
+    }
+    return entries;
+}
+
 const SPL::StreamIdentifier kVideo = RegistryTest::PesId(0, 0xE0);
 const SPL::StreamIdentifier kAudio = RegistryTest::PesId(0, 0xC0);
 
@@ -80,15 +91,11 @@ Positions List(const std::list<DMX::Naw_SEEK_POSITION>& list) {
     return out;
 }
 
-// The start group 0..11 from the target 9 F.
-Positions GroupFrom9(bool hideFrom10) {
-    Positions out = {{0, -7 * F},    {1000, -9 * F}, {2000, -8 * F}, {3000, -4 * F},  {4000, -6 * F},  {5000, -5 * F},
-                     {6000, -1 * F}, {7000, -3 * F}, {8000, -2 * F}, {9000, 2 * F},   {10000, 0},      {11000, 1 * F}};
-    if (hideFrom10) {
-        out[9].second = H;
-        out[11].second = H;
-    }
-    return out;
+// The start group from the target 9 F (number 9, a B stored at 10000): the
+// group of the I picture shown before it (number 8, at 6000); its stored
+// distance reaches back to the group before, which it does not need.
+Positions GroupFrom9() {
+    return {{6000, -1 * F}, {7000, -3 * F}, {8000, -2 * F}, {9000, 2 * F}, {10000, 0}, {11000, 1 * F}};
 }
 
 struct Expected {
@@ -104,32 +111,31 @@ TEST(NavIndexProcessorTest, VideoSeekResults) {
         Expected video;
     };
     Positions lastGroup;
-    for (int64_t k = 6; k <= 16; ++k) {
+    for (int64_t k = 12; k <= 16; ++k) {
         const int64_t number = k / 6 * 6 + std::vector<int64_t>{2, 0, 1, 5, 3, 4}[static_cast<size_t>(k % 6)];
         lastGroup.emplace_back(k * 1000, (number - 15) * F);
     }
     const Case cases[] = {
-        // Stop in the next group: its pictures at or after the stop are
-        // working positions, the stop at the first of them.
-        {"stop in the next group", Time(9 * F), Time(14 * F),
-         {0, 10000, 12000, GroupFrom9(false), {{12000, H}, {15000, H}, {16000, H}}, 7 * F, 5 * F}},
+        // Stop in the next group at its key picture (number 14, stored at
+        // 12000): the stream ends before the picture stored after it.
+        {"stop in the next group", Time(9 * F), Time(14 * F), {6000, 10000, 12999, GroupFrom9(), {}, F, 5 * F}},
         // Between two entries: the entries shown before the target.
         {"target between entries", Time(9 * F + 1), Time(14 * F),
-         {0, 10000, 12000, GroupFrom9(false), {{12000, H}, {15000, H}, {16000, H}}, 7 * F, 5 * F - 1}},
-        // Start and stop in one entry: the end, nothing hidden for the stop.
-        {"same entry", Time(9 * F), Time(9 * F), {0, 10000, kNone, GroupFrom9(false), {}, 7 * F, 0}},
-        // Stop inside the start group: pictures from it hidden, the stop
-        // entry appended as the end.
-        {"stop in the start group", Time(9 * F), Time(10 * F),
-         {0, 10000, 11000, [] {
-              Positions p = GroupFrom9(true);
-              p.emplace_back(11000, H);
-              return p;
-          }(),
-          {}, 7 * F, F}},
+         {6000, 10000, 12999, GroupFrom9(), {}, F, 5 * F - 1}},
+        // Inside a picture's span: that picture holds the stop.
+        {"stop inside a picture", Time(9 * F), Time(14 * F + F / 2),
+         {6000, 10000, 12999, GroupFrom9(), {}, F, 5 * F + F / 2}},
+        // Start and stop in one entry: the end.
+        {"same entry", Time(9 * F), Time(9 * F), {6000, 10000, kNone, GroupFrom9(), {}, F, 0}},
+        // Stop inside the start group at a B (number 10, stored last at
+        // 11000): the P stored before it (number 11) is shown too.
+        {"stop in the start group", Time(9 * F), Time(10 * F), {6000, 10000, 11999, GroupFrom9(), {}, F, F}},
+        // At a P (number 17, stored at 15000): the B pictures shown before it
+        // and stored after it are not read.
+        {"stop at a P", Time(9 * F), Time(17 * F), {6000, 10000, 15999, GroupFrom9(), {}, F, 8 * F}},
         // The default stop (the duration) lies past the last entry: the
         // segment ends with it, the last pictures are shown.
-        {"stop past the last entry", Time(15 * F), Time(18 * F), {6000, 16000, kNone, lastGroup, {}, 7 * F, 3 * F}},
+        {"stop past the last entry", Time(15 * F), Time(18 * F), {12000, 16000, kNone, lastGroup, {}, F, 3 * F}},
         // A seek back past 0 starts at the first group.
         {"before the first entry", Time(-5 * F), Time(18 * F),
          {0, 1000, kNone,
@@ -137,9 +143,9 @@ TEST(NavIndexProcessorTest, VideoSeekResults) {
           {}, -2 * F, 23 * F}},
         // Frame units: the stop time is the stop entry's plus one average
         // entry; a stop at or past the last number ends the segment.
-        {"frames to past the last number", Frame(9), Frame(67), {0, 10000, kNone, GroupFrom9(false), {}, 7 * F, 9 * F}},
-        {"frames", Frame(9), Frame(13), {0, 10000, 12000, GroupFrom9(false), {{12000, H}, {15000, H}, {16000, H}},
-                                         7 * F, 5 * F}},
+        {"frames to past the last number", Frame(9), Frame(67), {6000, 10000, kNone, GroupFrom9(), {}, F, 9 * F}},
+        // Frame 13 (stored at 14000) is the last shown.
+        {"frames", Frame(9), Frame(13), {6000, 10000, 14999, GroupFrom9(), {}, F, 5 * F}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,16 +222,13 @@ TEST(NavIndexProcessorTest, AudioAndStreamsWithoutEntries) {
 
 // Audio packets of four frames each: reading starts at the packet of the
 // frame at the target, and that packet's first frame (whose time its
-// timestamp gives) maps to its time from the target frame, not to 0.
+// timestamp gives) maps to its time from the target frame (no video to
+// time it from), not to 0.
 TEST(NavIndexProcessorTest, AudioPacketStartsAtItsFirstFramesTime) {
     RegistryTest::TestOwner owner;
     SRRoot root(&owner);
     root.AddStream(new DMX::SRStreamAudio(kAudio, 0));
-    std::vector<UnitEntry> frames;
-    for (uint32_t k = 0; k < 30; ++k) {
-        frames.emplace_back(int64_t{k} * 240000, kNone, k, 500 + int64_t{k / 4} * 1000);
-    }
-    root.FindStream(kAudio)->GetIndexStream()->SetEntries(frames);
+    root.FindStream(kAudio)->GetIndexStream()->SetEntries(PacketedAudio());
     NavIndexProcessor processor(&root);
     struct Case {
         int64_t target;
@@ -247,6 +250,32 @@ TEST(NavIndexProcessorTest, AudioPacketStartsAtItsFirstFramesTime) {
         EXPECT_EQ(audio.targetPosition, c.position);
         EXPECT_EQ(audio.referenceTime, NavIndexProcessor::kMapNext);
         EXPECT_EQ(audio.referenceOffset, c.offset);
+    }
+}
+
+// A stop inside an audio packet keeps the whole packet (its frame at the
+// stop and those stored with it) and ends before the next one; in the last
+// packet nothing follows: the stream plays to its end.
+TEST(NavIndexProcessorTest, AudioStopEndsBeforeThePacketAfterTheStopFrame) {
+    RegistryTest::TestOwner owner;
+    SRRoot root(&owner);
+    root.AddStream(new DMX::SRStreamAudio(kAudio, 0));
+    root.FindStream(kAudio)->GetIndexStream()->SetEntries(PacketedAudio());
+    NavIndexProcessor processor(&root);
+    struct Case {
+        int64_t stop;
+        int64_t stopPosition;
+    };
+    const Case cases[] = {
+        {13 * 240000 + 1, 4499},  // frame 13, packet 3500
+        {16 * 240000, 5499},      // frame 16, the first of packet 4500
+        {28 * 240000 + 5, kNone}, // the last packet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        root.ResetSeekResults();
+        ASSERT_EQ(processor.SeekWithIndex(Time(240000), Time(c.stop), nullptr), S_OK);
+        EXPECT_EQ(root.FindStream(kAudio)->seekResult.stopPosition, c.stopPosition);
     }
 }
 
