@@ -179,10 +179,16 @@ protected:
     // packet, or in g's start packet before g's first unit (a program
     // stream's pack can end one group and begin the next).
     bool HasGroupBefore(const G& g, It previous) const {
-        if (previous == units_->begin() || g.GetStartPosition() == kNone) {
+        if (g.GetStartPosition() == kNone) {
             return false;
         }
         const int64_t first = g.GetStartUnitPosition();
+        if (previous == units_->begin()) {
+            // The recording's first group can share g's start packet.
+            It picture;
+            return first != kNone && previous->first < first &&
+                   units_->FindNext(previous, picture, NavUnit_AnyPicture, false) == 0 && picture->first < first;
+        }
         return PesOf(previous) < g.GetStartPosition() || (first != kNone && previous->first < first);
     }
 
@@ -252,6 +258,11 @@ private:
     // can hold both groups): reading from that packet, the video gate
     // takes a list time for each before g's own pictures.
     void AppendShared(const G& g);
+    // g's display span from its own timestamps. A group none of whose
+    // packets carries one (a program stream's pack can hold a whole short
+    // group) is laid out to begin at after, else to end at before, the
+    // neighbouring group's bound; s and e stay none when nothing is known.
+    static void TimeGroup(G& g, int64_t after, int64_t before, int64_t& s, int64_t& e);
     // Reference time and offset from the first timed reference picture.
     bool SetReference(const G& g);
     // A step reads up to the unit after its group: the packet there may
@@ -435,14 +446,17 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByTime(It& x) {
     if (r != S_OK) {
         return r;
     }
+    // The neighbour's bound an untimed group is laid out from: where the
+    // group before it ends, or where the group after it begins.
+    int64_t after = kNone;
+    int64_t before = kNone;
     for (size_t round = 0;; ++round) {
         if (round > MaxRounds()) {
             return E_FAIL;
         }
         int64_t s = kNone;
         int64_t e = kNone;
-        g.ComputeTimes(kNone);
-        g.GetTimes(s, e);
+        TimeGroup(g, after, before, s, e);
         if (s == kNone || e == kNone) {
             return E_FAIL;
         }
@@ -454,8 +468,9 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByTime(It& x) {
             if ((r = Build(x, g, previous, next)) != S_OK) {
                 return r;
             }
-            g.ComputeTimes(kNone);
-            g.GetTimes(s, e);
+            after = kNone;
+            before = s;
+            TimeGroup(g, after, before, s, e);
             if (s == kNone || e == kNone) {
                 return E_FAIL;
             }
@@ -477,8 +492,7 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByTime(It& x) {
         }
         int64_t s2 = kNone;
         int64_t e2 = kNone;
-        g2.ComputeTimes(kNone);
-        g2.GetTimes(s2, e2);
+        TimeGroup(g2, e, kNone, s2, e2);
         if (s2 == kNone || s2 > target) {
             break;  // between g and the next group
         }
@@ -486,6 +500,8 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByTime(It& x) {
         if ((r = Build(x, g, previous, next)) != S_OK) {
             return r;
         }
+        after = e;
+        before = kNone;
     }
     const NavPictureBase* p = g.FindPictureAtTime(target);
     if (p == nullptr) {
@@ -508,6 +524,31 @@ HRESULT NavScanerCalculatorVideoBase<G>::AssembleGopByTime(It& x) {
         return BuildSeekListWithPrevious(g, gp, *p);
     }
     return BuildSeekList(g, *p);
+}
+
+template <class G>
+void NavScanerCalculatorVideoBase<G>::TimeGroup(G& g, int64_t after, int64_t before, int64_t& s, int64_t& e) {
+    g.ComputeTimes(kNone);
+    g.GetTimes(s, e);
+    if ((s != kNone && e != kNone) || g.GetPictureCount() == 0) {
+        return;
+    }
+    if (after == kNone && before != kNone) {
+        // Its length first, laid out from zero.
+        g.ComputeTimes(0);
+        g.GetTimes(s, e);
+        if (s == kNone || e == kNone || e < s) {
+            s = e = kNone;
+            return;
+        }
+        after = TimeLine::Subtract(before, e - s);
+    }
+    s = e = kNone;
+    if (after == kNone) {
+        return;
+    }
+    g.ComputeTimes(after);
+    g.GetTimes(s, e);
 }
 
 template <class G>

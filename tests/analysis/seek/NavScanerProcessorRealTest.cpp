@@ -77,7 +77,12 @@ void ExpectLeader(const ScanSource& source, const Oracle& o, int frame, bool fir
     if (source.Multiplex()) {
         EXPECT_EQ(r.targetTime, e.targetTime);
     }
-    const auto list = List(r);
+    auto list = List(r);
+    // Without placed pictures the oracle cannot tell which earlier pictures
+    // share the group's first packet: their hidden entries are not compared.
+    if (!o.positionsKnown && (e.list.empty() || e.list.front().second != VideoSeek::kHidden)) {
+        while (!list.empty() && list.front().second == VideoSeek::kHidden) list.erase(list.begin());
+    }
     ASSERT_EQ(list.size(), e.list.size());
     for (size_t i = 0; i < list.size(); ++i) {
         if (e.list[i].first != kNone) {
@@ -130,6 +135,28 @@ TEST_P(ScanProcessorReal, SeeksLandOnFfprobesGroups) {
             ASSERT_EQ(source.Seek(AtByte(source, target.bytePosition)), S_OK);
             ExpectLeader(source, o, o.AtByte(target.bytePosition), FirstAtZero(c));
         }
+    }
+}
+
+// A byte seek near the end of the file lands in the group holding that
+// byte (the last one): on its last picture starting at or before the byte,
+// from the group before when that picture needs it.
+TEST_P(ScanProcessorReal, ByteSeeksAtTheEndLandInTheLastGroup) {
+    const RealCase& c = GetParam();
+    const Oracle o = OracleFor(c);
+    const int last = static_cast<int>(o.groups.size()) - 1;
+    ASSERT_GE(last, 0);
+    if (!o.positionsKnown || o.GroupStart(last) == kNone) GTEST_SKIP() << "picture positions unknown";
+    ScanSource source(c.name);
+    ASSERT_NE(source.Leader(), nullptr);
+    source.Settings().h264SliceTest = c.sliceTest;
+    const int64_t end = source.Length();
+    for (const int64_t b : {end - 1, end - 2048, (o.GroupStart(last) + end) / 2, o.GroupStart(last)}) {
+        SCOPED_TRACE(testing::Message() << "byte " << b << " of " << end);
+        ASSERT_EQ(source.Seek(AtByte(source, b)), S_OK);
+        ExpectLeader(source, o, o.AtByte(b), FirstAtZero(c));
+        const int64_t group = source.Leader()->seekResult.groupStartPosition;
+        EXPECT_TRUE(group == o.GroupStart(last) || group == o.GroupStart(std::max(last - 1, 0))) << group;
     }
 }
 
@@ -191,13 +218,14 @@ TEST_P(ScanProcessorReal, ReverseStepsWalkBackGroupByGroup) {
         }
         before = r.groupStartPosition;
     } else {
-        // Each step starts before the last, down to the first group.
+        // Each step starts no later than the last (a pack of short groups
+        // can hold the start of two), down to the first group.
         const int64_t first = FirstAtZero(c) ? 0 : o.GroupStart(0);
         ASSERT_NE(first, kNone);
         int steps = 0;
         for (; steps < n && before != first; ++steps) {
             ASSERT_EQ(source.Step(), S_OK);
-            EXPECT_LT(r.groupStartPosition, before);
+            EXPECT_LE(r.groupStartPosition, before);
             before = r.groupStartPosition;
         }
         EXPECT_EQ(before, first);
@@ -309,6 +337,36 @@ TEST(ScanProcessorShortGroups, EveryGroupIsSteppedTo) {
     }
 }
 
+// Short groups in a program stream: a pack can hold a whole group, whose
+// pictures then carry no timestamp. A time seek to every picture lands on it
+// with the TS's list (the same encode), hidden entries aside.
+TEST(ScanProcessorShortGroups, EveryPictureIsSoughtByTimeAsInTheTs) {
+    const Oracle o = OracleFor(RealCase{"mpeg2_short_gop.ts", Codec::Mpeg, 1});
+    ScanSource ts("mpeg2_short_gop.ts");
+    ScanSource ps("mpeg2_short_gop.vob");
+    ASSERT_NE(ts.Leader(), nullptr);
+    ASSERT_NE(ps.Leader(), nullptr);
+    const auto shown = [](const DMX::SRSeekResult& r) {
+        std::vector<int64_t> times;
+        for (const auto& [position, time] : List(r)) {
+            if (time != VideoSeek::kHidden) times.push_back(time);
+        }
+        return times;
+    };
+    const Oracle p = OracleFor(RealCase{"mpeg2_short_gop.vob", Codec::Mpeg, 1});
+    ASSERT_EQ(p.decode.size(), o.decode.size());
+    for (size_t i = 0; i < o.decode.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "picture " << i << " " << p.decode[i].type << " at " << p.decode[i].pts);
+        ASSERT_EQ(ts.Seek(ts.AtTime(o.decode[i].pts - ts.ProgramStart())), S_OK);
+        ASSERT_EQ(ps.Seek(ps.AtTime(p.decode[i].pts - ps.ProgramStart())), S_OK);
+        const DMX::SRSeekResult& a = ts.Leader()->seekResult;
+        const DMX::SRSeekResult& b = ps.Leader()->seekResult;
+        EXPECT_EQ(a.targetTime, o.decode[i].pts);
+        EXPECT_EQ(b.targetTime, p.decode[i].pts);
+        EXPECT_EQ(shown(b), shown(a));
+    }
+}
+
 // Seek and step at once: the step plays the seek's group, not one before
 // it nor where earlier steps had got to.
 TEST_P(ScanProcessorReal, SeekAndStepStepsFromTheSeeksGroup) {
@@ -342,6 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, ScanProcessorReal,
                          testing::Values(RealCase{"mpeg2_mp2_30s.ts", Codec::Mpeg, 1},
                                          RealCase{"mpeg2_mp2_30s.vob", Codec::Mpeg, 1},
                                          RealCase{"mpeg2_short_gop.ts", Codec::Mpeg, 1},
+                                         RealCase{"mpeg2_short_gop.vob", Codec::Mpeg, 1},
                                          RealCase{"mpeg1_mp2.mpg", Codec::Mpeg, 1},
                                          RealCase{"h264_aac_30s.ts", Codec::H264, 1},
                                          RealCase{"h264_aac.ts", Codec::H264, 1},
