@@ -15,6 +15,11 @@ namespace GraphTest {
 
 namespace {
 
+// Every graph run of this process keeps the filter's settings in a registry
+// of its own: test processes run in parallel, and one run's settings (an
+// indexing mode, say) must never reach another process's filter.
+const TestSupport::ScopedRegistry g_processRegistry;
+
 std::atomic<int> g_runs{0};
 
 size_t Be16(const Bytes& f, size_t i) { return size_t{f[i]} << 8 | f[i + 1]; }
