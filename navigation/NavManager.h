@@ -126,10 +126,12 @@ private:
     NavParser parser_;
     std::unique_ptr<NavSeekImpl> seeking_;
     std::unique_ptr<NavIndexProcessor> index_;
-    bool opened_ = false;
+    // Written under the navigation lock; the seeking object reads them under
+    // the filter lock only.
+    std::atomic<bool> opened_{false};
     NavSegment segment_;
     bool durationFromIndex_ = false;
-    bool growing_ = false;
+    std::atomic<bool> growing_{false};
     bool indexed_ = false;
 };
 
