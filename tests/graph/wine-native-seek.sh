@@ -25,15 +25,8 @@ fi
 "${run[@]}" "$exe" >/dev/null 2>&1
 export WINEPREFIX=$(realpath -m "$prefix") WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-# Other tests share the prefix; a registration made while its wineserver
-# comes or goes can fail at once, so it is tried again.
-registered=0
-for attempt in 1 2 3; do
-    if timeout 120 wine regsvr32 /s "Z:$dll"; then registered=1; break; fi
-    wineserver -w 2>/dev/null || true
-    sleep 2
-done
-[[ $registered == 1 ]] || { echo "regsvr32 failed"; exit 1; }
+. "$here/tests/graph/wine-register.sh"
+register_filter "$dll" || { echo "regsvr32 failed"; exit 1; }
 work=$(mktemp -d)
 [ -n "${DMX_KEEP_WORK:-}" ] && echo "outputs in $work"
 # Registered merits change what later tests in the prefix connect.
